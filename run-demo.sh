@@ -42,7 +42,7 @@ pack() {
 exe="$out/VantrelDemo-wine.exe"
 # No loader library of its own: on Windows it uses the one installed beside it.
 pack --no-loader --output "$out/VantrelDemo.exe" >/dev/null
-pack --loader build/windows/engines/webview2/WebView2LoaderWin64.dll --output "$exe"
+pack --loader build/windows/engines/standin/WebView2LoaderWin64.dll --output "$exe"
 echo "Packed $out/VantrelDemo.exe (for Windows) and $exe (with the Chromium-backed WebView2 stand-in)"
 
 headless=1
@@ -50,7 +50,7 @@ if [ -n "${DISPLAY:-}" ] && [ "${VANTREL_HEADLESS:-0}" != 1 ]; then headless=0; 
 export VANTREL_OWN_DISPLAY=$headless
 source scripts/wine-env.sh
 wine_env_start
-helper="$root/engines/chromium/helper.mjs"
+helper="$root/engines/standin/chromium/helper.mjs"
 cleanup() {
   wine_env_stop
   # The helper ends itself and Chromium when the program's connection closes.
@@ -66,10 +66,10 @@ app_id=$(sed -n 's/^[[:space:]]*ID[[:space:]]*=[[:space:]]*//p' "$ini" | head -1
 transcript="$out/webview2-transcript.jsonl"
 screenshot="$out/screenshot.png"
 rm -f "$transcript" "$screenshot"
-export FAKE_WEBVIEW2_ENGINE=chromium FAKE_WEBVIEW2_CHROMIUM_HELPER="$helper"
-export FAKE_WEBVIEW2_TRANSCRIPT="$("$WINE" winepath -w "$transcript" 2>/dev/null)"
+export VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$helper"
+export VANTREL_STANDIN_TRANSCRIPT="$("$WINE" winepath -w "$transcript" 2>/dev/null)"
 if [ "$headless" = 1 ] && [ -n "$scenario" ]; then
-  export FAKE_WEBVIEW2_SCENARIO="$("$WINE" winepath -w "$scenario" 2>/dev/null)"
+  export VANTREL_STANDIN_SCENARIO="$("$WINE" winepath -w "$scenario" 2>/dev/null)"
 fi
 
 # Pictures of the screen while the program runs: at the scenario's mark, else

@@ -12,7 +12,7 @@ work=build/bench/real-engine
 mkdir -p "$work"
 build/native/tools/pack/vantrel-pack --quiet --runtime build/windows/runtime/VantrelRuntime.exe \
   --app examples/demo/app --ini examples/demo/vtl.ini \
-  --loader build/windows/engines/webview2/WebView2LoaderWin64.dll --output "$work/demo.exe"
+  --loader build/windows/engines/standin/WebView2LoaderWin64.dll --output "$work/demo.exe"
 cat >"$work/scenario.txt" <<'STEPS'
 wait-for document.getElementById('runtime-status').textContent.includes('Running')
 probe (async () => { const t = []; for (let i = 0; i < 200; i++) { const s = performance.now(); await vtl.hello(); t.push(performance.now() - s); } t.sort((a, b) => a - b); window.__timing = { median: t[100], p90: t[180] }; })() && true
@@ -26,9 +26,9 @@ trap wine_env_stop EXIT
 for run in $(seq 1 "$runs"); do
   rm -rf "$(wine_local_appdata)/com.vantrel.demo"
   rm -f "$work/transcript.jsonl"
-  FAKE_WEBVIEW2_ENGINE=chromium FAKE_WEBVIEW2_CHROMIUM_HELPER="$root/engines/chromium/helper.mjs" \
-    FAKE_WEBVIEW2_SCENARIO="$("$WINE" winepath -w "$work/scenario.txt" 2>/dev/null)" \
-    FAKE_WEBVIEW2_TRANSCRIPT="$("$WINE" winepath -w "$work/transcript.jsonl" 2>/dev/null)" \
+  VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$root/engines/standin/chromium/helper.mjs" \
+    VANTREL_STANDIN_SCENARIO="$("$WINE" winepath -w "$work/scenario.txt" 2>/dev/null)" \
+    VANTREL_STANDIN_TRANSCRIPT="$("$WINE" winepath -w "$work/transcript.jsonl" 2>/dev/null)" \
     timeout 120 "$WINE" "$work/demo.exe" || true
   python3 - "$work/transcript.jsonl" "$run" <<'PY'
 import json, sys

@@ -24,7 +24,7 @@ build/native/bench/vantrel_reader_bench "$large"
 
 echo "== Start-up and memory under Wine (WebView2 double)"
 PACK=build/native/tools/pack/vantrel-pack
-LOADER=build/windows/engines/webview2/WebView2LoaderWin64.dll
+LOADER=build/windows/engines/standin/WebView2LoaderWin64.dll
 for mb in 1 "$large"; do
   mkdir -p "$work/start-$mb/app"
   echo '<html><body>bench</body></html>' >"$work/start-$mb/app/index.html"
@@ -36,7 +36,7 @@ done
 python3 - "$work" "$large" "${WINE:-wine}" <<'PY'
 import os, statistics, subprocess, sys, time
 work, large, wine = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-env = dict(os.environ, FAKE_WEBVIEW2_VERSION="120.0.2210.91")
+env = dict(os.environ, VANTREL_STANDIN_VERSION="120.0.2210.91")
 
 def peak_kib(pattern):
     best = 0
@@ -56,7 +56,7 @@ def start(mb):
     transcript = f"{work}/start-{mb}/t.jsonl"
     if os.path.exists(transcript):
         os.remove(transcript)
-    env["FAKE_WEBVIEW2_TRANSCRIPT"] = "Z:" + transcript.replace("/", "\\\\")
+    env["VANTREL_STANDIN_TRANSCRIPT"] = "Z:" + transcript.replace("/", "\\\\")
     began = time.monotonic()
     process = subprocess.Popen([wine, exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     answered = None

@@ -25,6 +25,18 @@ class TMemoryIStream final : public TComObject<IStream> {
     return ComPtr<IStream>::Attach(new TMemoryIStream(&target));
   }
 
+  // Also as the sequential stream it is, and agile: it has no thread of its
+  // own, so WebView2 may read it on any thread.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object && (riid == IidOf<ISequentialStream>() || riid == IidOf<IAgileObject>())) {
+      *object = riid == IidOf<IAgileObject>() ? static_cast<void*>(static_cast<IUnknown*>(this))
+                                              : static_cast<void*>(static_cast<ISequentialStream*>(this));
+      AddRef();
+      return S_OK;
+    }
+    return TComObject<IStream>::QueryInterface(riid, object);
+  }
+
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
     if (!buffer) return E_POINTER;
     const size_t got = target_->Read(buffer, size);

@@ -46,6 +46,7 @@ typedef intptr_t LPARAM;
 #define E_UNEXPECTED static_cast<HRESULT>(0x8000FFFFu)
 #define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
 #define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
+#define STG_E_ACCESSDENIED static_cast<HRESULT>(0x80030005u)
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 
@@ -91,11 +92,16 @@ struct IUnknown {
 };
 
 // Only reading and writing bytes: what the resource server needs of a stream.
-inline constexpr IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-struct IStream : public IUnknown {
+inline constexpr IID IID_ISequentialStream = {0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
+struct ISequentialStream : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) = 0;
   virtual HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG size, ULONG* written) = 0;
 };
+inline constexpr IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+struct IStream : public ISequentialStream {};
+// A marker: the object may be called from any thread.
+inline constexpr IID IID_IAgileObject = {0x94EA2B94, 0xE9CC, 0x49E0, {0xC0, 0xFF, 0xEE, 0x64, 0xCA, 0x8F, 0x5B, 0x90}};
+struct IAgileObject : public IUnknown {};
 
 inline void* CoTaskMemAlloc(size_t size) { return std::malloc(size); }
 inline void CoTaskMemFree(void* p) { std::free(p); }
@@ -110,3 +116,5 @@ template <typename Interface>
 const IID& IidOf();
 template <> inline const IID& IidOf<IUnknown>() { return IID_IUnknown; }
 template <> inline const IID& IidOf<IStream>() { return IID_IStream; }
+template <> inline const IID& IidOf<ISequentialStream>() { return IID_ISequentialStream; }
+template <> inline const IID& IidOf<IAgileObject>() { return IID_IAgileObject; }

@@ -35,11 +35,7 @@ UiThreadQueue::~UiThreadQueue() {
   DestroyWindow(window_);
 }
 
-void UiThreadQueue::Queue(std::function<void()> work) {
-  if (IsUiThread()) {
-    Run(work);
-    return;
-  }
+void UiThreadQueue::Post(std::function<void()> work) {
   auto* posted = new std::function<void()>(std::move(work));
   if (!PostMessageW(window_, kRunMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Runs procedures on the user-interface thread: at once when the caller is
-// that thread, otherwise posted to a hidden message window and run there in
-// the order they were queued, the caller not waiting.
+// Runs procedures on the user-interface thread later: posted to a hidden
+// message window and run there in the order they were posted, after the
+// caller returned (also when the caller is that thread, so that nothing runs
+// inside a WebView2 callback), the caller not waiting.
 #include <windows.h>
 
 #include <functional>
@@ -16,7 +17,7 @@ class UiThreadQueue {
   UiThreadQueue(const UiThreadQueue&) = delete;
   UiThreadQueue& operator=(const UiThreadQueue&) = delete;
 
-  void Queue(std::function<void()> work);
+  void Post(std::function<void()> work);
   bool IsUiThread() const { return GetCurrentThreadId() == thread_; }
 
   // Reports an error that escaped a queued procedure (the procedure's end).

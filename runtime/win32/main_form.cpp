@@ -232,6 +232,18 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       FillClientArea();
       return 0;
+    case WM_MOVE:
+      if (FBrowserForm) FBrowserForm->Browser()->NotifyParentWindowPositionChanged();
+      break;
+    case WM_DPICHANGED: {
+      // Another monitor's scale: the system's suggested rectangle, and the
+      // browser's bounds (physical pixels) follow the new client area.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(FHandle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      FillClientArea();
+      return 0;
+    }
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
       const TSizeConstraints& limits = FConfig.Constraints;

@@ -1,6 +1,7 @@
 #pragma once
 // What the bridge commands need from the system and from the main window.
 // Windows supplies the real ones; tests supply fakes.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +46,10 @@ class IBridgePlatform {
   virtual ustring GetUserDesktopDirPath() = 0;
   // A plain message box with an OK button.
   virtual void ShowMessage(const ustring& text) = 0;
+  // Runs `work` on the UI thread after the current event handler returned:
+  // dialogs and message boxes run a message loop, which WebView2 forbids
+  // inside its event handlers.
+  virtual void RunLater(std::function<void()> work) = 0;
   // The system's text for a path that cannot name a file (wildcards, NUL).
   virtual ustring InvalidPathMessage() = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The bridge commands' system services on Windows: common item dialogs,
 // files and folders, message boxes.
+#include "platform/win32/ui_thread_queue.h"
 #include "shared/bridge/bridge_platform.h"
 
 namespace vantrel {
@@ -21,9 +22,11 @@ class TWin32BridgePlatform : public IBridgePlatform {
   ustring GetUserDesktopDirPath() override;
   void ShowMessage(const ustring& text) override;
   ustring InvalidPathMessage() override;
+  void RunLater(std::function<void()> work) override { FQueue.Post(std::move(work)); }
 
  private:
   ustring FMessageTitle;
+  win32::UiThreadQueue FQueue;  // made on the UI thread with the platform
 };
 
 }  // namespace vantrel

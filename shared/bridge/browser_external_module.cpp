@@ -61,9 +61,9 @@ void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustri
     FLastCallError = "Message from a page that is not the application's own: " + Utf16ToUtf8(source);
     return;
   }
-  // A command may run a dialog whose message loop delivers other events
-  // (a close among them): the owner waits for OnCommandsFinished.
-  ++FRunningCommands;
+  // A command may wait for a dialog whose message loop delivers other
+  // events (a close among them): the owner waits for OnCommandsFinished.
+  CommandStarted();
   try {
     const TBridgeMessage message(asJson);
     const TBridgeObject root = message.Root();
@@ -77,7 +77,44 @@ void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustri
   } catch (...) {
     FLastCallError = "Unknown error";
   }
+  CommandEnded();
+}
+
+void TBrowserExternalModule::CommandEnded() {
   if (--FRunningCommands == 0 && FOnCommandsFinished) FOnCommandsFinished(this);
+}
+
+void TBrowserExternalModule::ShowLater(std::function<void()> show) {
+  CommandStarted();
+  FPendingDialogs.push_back(std::move(show));
+  if (FDialogShowing || FPendingDialogs.size() > 1) return;
+  std::weak_ptr<bool> alive = FAlive;
+  FPlatform.RunLater([this, alive] {
+    if (!alive.expired()) ShowNextDialog();
+  });
+}
+
+void TBrowserExternalModule::ShowNextDialog() {
+  if (FDialogShowing || FPendingDialogs.empty()) return;
+  FDialogShowing = true;
+  std::function<void()> show = std::move(FPendingDialogs.front());
+  FPendingDialogs.pop_front();
+  try {
+    show();
+  } catch (const std::exception& error) {
+    FLastCallError = error.what();
+  } catch (...) {
+    FLastCallError = "Unknown error";
+  }
+  FDialogShowing = false;
+  // The next one after this one's loop has ended, from the message loop.
+  if (!FPendingDialogs.empty()) {
+    std::weak_ptr<bool> alive = FAlive;
+    FPlatform.RunLater([this, alive] {
+      if (!alive.expired()) ShowNextDialog();
+    });
+  }
+  CommandEnded();
 }
 
 void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBridgeObject& data) {
@@ -155,8 +192,11 @@ void TBrowserExternalModule::ExecFileDialog(TFileDialogKind kind, TFileDialogSet
     if (parts.size() == 2) dialog.Filters.emplace_back(parts[0], parts[1]);
   }
   if (kind == TFileDialogKind::Save) dialog.OverwritePrompt = data.ReadOptionalBoolean(u"overwritePrompt", false);
-  const auto chosen = FPlatform.ShowFileDialog(kind, dialog);
-  PostSuccessResponse(uuid, chosen ? TStrUtils::StringToJsonString(*chosen) : ustring(u"\"\""));
+  // Shown after the message handler returned; the settings are those of this call.
+  ShowLater([this, kind, settings = dialog, uuid] {
+    const auto chosen = FPlatform.ShowFileDialog(kind, settings);
+    PostSuccessResponse(uuid, chosen ? TStrUtils::StringToJsonString(*chosen) : ustring(u"\"\""));
+  });
 }
 
 void TBrowserExternalModule::ExecPathTest(const ustring& uuid, const TBridgeObject& data, TPathArgument argument,
@@ -226,7 +266,9 @@ void TBrowserExternalModule::ExecAppClose(const ustring&) {
 void TBrowserExternalModule::ExecInFullscreen(const ustring& uuid) { PostSuccessResponse(uuid, BooleanText(FInFullscreen)); }
 
 void TBrowserExternalModule::ExecEnterFullscreen(const ustring&) {
-  if (IsDesignMode()) return FPlatform.ShowMessage(u"Calls to vtl.app.enterFullscreen() works only at runtime.");
+  if (IsDesignMode()) {
+    return ShowLater([this] { FPlatform.ShowMessage(u"Calls to vtl.app.enterFullscreen() works only at runtime."); });
+  }
   if (FInFullscreen) return;
   FInFullscreen = true;
   if (FMainForm) {
@@ -236,7 +278,9 @@ void TBrowserExternalModule::ExecEnterFullscreen(const ustring&) {
 }
 
 void TBrowserExternalModule::ExecExitFullscreen(const ustring&) {
-  if (IsDesignMode()) return FPlatform.ShowMessage(u"Calls to vtl.app.exitFullscreen() works only at runtime.");
+  if (IsDesignMode()) {
+    return ShowLater([this] { FPlatform.ShowMessage(u"Calls to vtl.app.exitFullscreen() works only at runtime."); });
+  }
   if (!FInFullscreen) return;
   FInFullscreen = false;
   if (FMainForm) {

@@ -2,7 +2,9 @@
 // The script bridge's host side: reads each web message of the page as a
 // call (function number, call identifier, argument object), runs the
 // command of that number and posts the reply that settles the page's promise.
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ustring.h"
@@ -43,9 +45,9 @@ class TBrowserExternalModule {
   // The pages whose calls are answered (by default file:/// pages only).
   void SetAppOrigins(TAppOrigins value) { FAppOrigins = std::move(value); }
 
-  // True while a command runs (a file dialog's own message loop may deliver
-  // other events meanwhile); OnCommandsFinished is raised when the last one
-  // has returned and its reply was posted.
+  // True while a command runs or waits for its dialog (a dialog's own
+  // message loop delivers other events meanwhile); OnCommandsFinished is
+  // raised when the last one has returned and its reply was posted.
   bool IsRunningCommand() const { return FRunningCommands > 0; }
   void SetOnCommandsFinished(TNotifyEvent handler) { FOnCommandsFinished = std::move(handler); }
 
@@ -83,6 +85,12 @@ class TBrowserExternalModule {
   void ExecSaveFile(const ustring& uuid, const TBridgeObject& data);
   void ExecFileDialog(TFileDialogKind kind, TFileDialogSettings& dialog, const ustring& defaultTitle,
                       const ustring& uuid, const TBridgeObject& data);
+  // Runs `show` (a dialog or message box) after the browser's event handler
+  // returned, one at a time, the command counted as running until then.
+  void ShowLater(std::function<void()> show);
+  void ShowNextDialog();
+  void CommandStarted() { ++FRunningCommands; }
+  void CommandEnded();
   void ExecFileExists(const ustring& uuid, const TBridgeObject& data);
   void ExecDeleteFile(const ustring& uuid, const TBridgeObject& data);
   void ExecWriteTextFile(const ustring& uuid, const TBridgeObject& data);
@@ -113,6 +121,10 @@ class TBrowserExternalModule {
   TNotifyEvent FOnCommandsFinished;
   TAppOrigins FAppOrigins;
   int FRunningCommands = 0;
+  std::deque<std::function<void()>> FPendingDialogs;
+  bool FDialogShowing = false;
+  // Work posted for later checks that the module still exists.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   TFileDialogSettings FFileOpenDialog;
   TFileDialogSettings FFileSaveDialog;
   std::string FLastCallError;

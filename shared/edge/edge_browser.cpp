@@ -56,7 +56,9 @@ void TCustomEdgeBrowser::WindowRecreated() {
 void TCustomEdgeBrowser::CreateWebView() {
   if (FWebView || FBrowserControlState == TBrowserControlState::Creating) return;
   FBrowserControlState = TBrowserControlState::Creating;
-  RunOnWorkerThread([this] { InitializeWebView(); });
+  // On this, the UI thread: WebView2 objects belong to the thread that asks
+  // for them, and its completions arrive through that thread's messages.
+  InitializeWebView();
 }
 
 void TCustomEdgeBrowser::ReinitializeWebView() { InitializeWebView(); }
@@ -75,7 +77,7 @@ void TCustomEdgeBrowser::InitializeWebView() {
         return CreateEnvironmentCompleted(result, environment);
       });
   const HRESULT hr = LoaderCreateEnvironment(handler.Get());
-  if (!CheckResult(hr)) QueueToUiThread([this, hr] { ReportCreationFailure(hr); });
+  if (!CheckResult(hr)) PostToUiThread([this, hr] { ReportCreationFailure(hr); });
 }
 
 void TCustomEdgeBrowser::ReportCreationFailure(HRESULT result) {
@@ -88,10 +90,10 @@ HRESULT TCustomEdgeBrowser::CreateEnvironmentCompleted(HRESULT result, ICoreWebV
     // One more reference, never given back: the environment lives until the
     // process ends, as the browser runtime expects of its hosts.
     environment->AddRef();
-    QueueToUiThread([this] { CreateController(); });
+    CreateController();
   } else {
     const HRESULT failure = SUCCEEDED(result) ? E_POINTER : result;
-    QueueToUiThread([this, failure] { ReportCreationFailure(failure); });
+    PostToUiThread([this, failure] { ReportCreationFailure(failure); });
   }
   return S_OK;
 }
@@ -124,14 +126,15 @@ HRESULT TCustomEdgeBrowser::CreateCoreWebView2ControllerCompleted(HRESULT result
     } else {
       // Raised for the application's error reporting, not into the browser's callback.
       const HRESULT code = FLastErrorCode;
-      QueueToUiThread([this, code] { HandleException(EEdgeError(kCreateFailed, code)); });
+      PostToUiThread([this, code] { HandleException(EEdgeError(kCreateFailed, code)); });
     }
     return S_OK;
   }
 
   FBrowserControlState = TBrowserControlState::Created;
+  // Handlers are in place before the host's handler can navigate.
+  RegisterEvents();
   if (FOnCreateWebViewCompleted) FOnCreateWebViewCompleted(this, result);
-  if (FWebView && FWebViewController) RegisterEvents();
   Resize();
   if (!FLastURL.empty()) Navigate(FLastURL);
   return S_OK;
@@ -375,6 +378,10 @@ void TCustomEdgeBrowser::Resize() {
   bounds.right = static_cast<LONG>(std::trunc((bounds.right - bounds.left) * FSizeRatio + bounds.left));
   bounds.bottom = static_cast<LONG>(std::trunc((bounds.bottom - bounds.top) * FSizeRatio + bounds.top));
   CheckResult(FWebViewController->put_Bounds(bounds));
+}
+
+void TCustomEdgeBrowser::NotifyParentWindowPositionChanged() {
+  if (FWebViewController) CheckResult(FWebViewController->NotifyParentWindowPositionChanged());
 }
 
 void TCustomEdgeBrowser::SetSizeRatio(double ratio) {

@@ -1,7 +1,7 @@
 #pragma once
 // The browser control: one WebView2 browser hosted in the control's native
-// window. Creation runs asynchronously (environment on a worker thread, every
-// later step on the UI thread); operations forward to WebView2 and record
+// window. Creation runs asynchronously on the UI thread (its completions come
+// through the thread's messages); operations forward to WebView2 and record
 // each examined result in LastErrorCode; twenty-one events report what the
 // browser does.
 //
@@ -157,6 +157,9 @@ class TCustomEdgeBrowser {
   void ParentChanged(bool hasParent);  // a parent was given (or taken away)
   void WindowRecreated();              // the native window was made anew
   void Resize();
+  // The host's window moved on the screen (the browser places its pop-ups,
+  // input method and find windows by it).
+  void NotifyParentWindowPositionChanged();
   void VisibleChanged(bool visible);
   void SysCommand(uintptr_t command);
   void SetFocus();
@@ -203,10 +206,9 @@ class TCustomEdgeBrowser {
   virtual void SelectNext(bool forward) = 0;
   // The outermost form's shortcut check; false when there is no form.
   virtual bool IsShortCut(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-  // Runs `work` on a new worker thread that then ends.
-  virtual void RunOnWorkerThread(std::function<void()> work) = 0;
-  // Runs `work` at once on the UI thread, else queues it there (in order).
-  virtual void QueueToUiThread(std::function<void()> work) = 0;
+  // Runs `work` on the UI thread after the current call returned (never
+  // inside a WebView2 callback), in order.
+  virtual void PostToUiThread(std::function<void()> work) = 0;
   // The loader library's entry points (through its binding).
   virtual HRESULT LoaderCreateEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) = 0;
   virtual HRESULT LoaderGetBrowserVersionString(LPWSTR* versionInfo) = 0;

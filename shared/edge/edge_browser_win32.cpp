@@ -2,8 +2,6 @@
 
 #include <shlwapi.h>
 
-#include <thread>
-
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
@@ -97,16 +95,7 @@ bool TEdgeBrowser::IsShortCut(UINT message, WPARAM wParam, LPARAM lParam) {
   return OnIsShortCut(key);
 }
 
-void TEdgeBrowser::RunOnWorkerThread(std::function<void()> work) {
-  std::thread([work = std::move(work)] {
-    try {
-      work();
-    } catch (...) {
-    }
-  }).detach();
-}
-
-void TEdgeBrowser::QueueToUiThread(std::function<void()> work) { FQueue->Queue(std::move(work)); }
+void TEdgeBrowser::PostToUiThread(std::function<void()> work) { FQueue->Post(std::move(work)); }
 
 HRESULT TEdgeBrowser::LoaderCreateEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   return EdgeCreateCoreWebView2Environment(handler);

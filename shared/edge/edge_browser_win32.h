@@ -37,8 +37,7 @@ class TEdgeBrowser : public TCustomEdgeBrowser {
   RECT ClientRect() override;
   void SelectNext(bool forward) override;
   bool IsShortCut(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void RunOnWorkerThread(std::function<void()> work) override;
-  void QueueToUiThread(std::function<void()> work) override;
+  void PostToUiThread(std::function<void()> work) override;
   HRESULT LoaderCreateEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) override;
   HRESULT LoaderGetBrowserVersionString(LPWSTR* versionInfo) override;
   HRESULT OpenFileStream(const ustring& path, IStream** stream) override;

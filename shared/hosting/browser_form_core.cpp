@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/com_object.h"
 #include "platform/com_text.h"
 #include "shared/util/command_line.h"
 
@@ -52,10 +53,25 @@ ustring TBrowserFormCore::ComposePageScripts() const {
   return script;
 }
 
-void TBrowserFormCore::AddPageScripts() {
-  if (ICoreWebView2* web = FEdgeBrowser->DefaultInterface()) {
-    web->AddScriptToExecuteOnDocumentCreated(ToWide(ComposePageScripts()), nullptr);
-  }
+bool TRecoveryBudget::Spend(Clock::time_point now) {
+  while (!FRecent.empty() && now - FRecent.front() > FWindow) FRecent.pop_front();
+  if (FRecent.size() >= FTimes) return false;
+  FRecent.push_back(now);
+  return true;
+}
+
+void TBrowserFormCore::AddPageScripts(std::function<void()> then) {
+  ICoreWebView2* web = FEdgeBrowser->DefaultInterface();
+  if (!web) return then();
+  // The script is in effect only once its completion arrived: the first
+  // page must not be loaded before, or it would lack window.vtl.
+  std::weak_ptr<bool> alive = FAlive;
+  auto done = MakeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      [alive, then](HRESULT, LPCWSTR) {
+        if (!alive.expired()) then();
+        return S_OK;
+      });
+  if (FAILED(web->AddScriptToExecuteOnDocumentCreated(ToWide(ComposePageScripts()), done.Get()))) then();
 }
 
 bool TBrowserFormCore::BrowserRunning() const {
@@ -79,7 +95,6 @@ void TBrowserFormCore::EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser*, HR
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(AResult));
     return ReportBrowserFailure(u"The web browser could not be started (error " + U(code) + u").");
   }
-  AddPageScripts();
   if (ICoreWebView2Settings* settings = FEdgeBrowser->SettingsInterface()) {
     settings->put_IsScriptEnabled(TRUE);
     settings->put_IsStatusBarEnabled(FALSE);
@@ -94,7 +109,9 @@ void TBrowserFormCore::EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser*, HR
   if (!FEdgeBrowser->AddWebResourceRequestedFilterForAllSources(u"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL)) {
     FEdgeBrowser->AddWebResourceRequestedFilter(u"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   }
-  if (!FStartPageURL.empty()) FEdgeBrowser->Navigate(FStartPageURL);
+  AddPageScripts([this] {
+    if (!FStartPageURL.empty()) FEdgeBrowser->Navigate(FStartPageURL);
+  });
 }
 
 void TBrowserFormCore::EdgeBrowserWebMessageReceived(TCustomEdgeBrowser*, TWebMessageReceivedEventArgs* Args) {
@@ -117,7 +134,12 @@ void TBrowserFormCore::EdgeBrowserNewWindowRequested(TCustomEdgeBrowser*, TNewWi
   Args->ArgsInterface()->get_Uri(&rawUri);
   const ustring uri = TakeCoTaskString(rawUri);
   Args->ArgsInterface()->put_Handled(TRUE);
-  StartProcess(OwnExecutablePath(), NewWindowParameters(FRuntimeAppID, uri));
+  // Starting a program may run a message loop: after the event.
+  std::weak_ptr<bool> alive = FAlive;
+  const ustring parameters = NewWindowParameters(FRuntimeAppID, uri);
+  PostToUiThread([this, alive, parameters] {
+    if (!alive.expired()) StartProcess(OwnExecutablePath(), parameters);
+  });
 }
 
 void TBrowserFormCore::EdgeBrowserPermissionRequested(TCustomEdgeBrowser*, TPermissionRequestedEventArgs* Args) {
@@ -139,14 +161,32 @@ void TBrowserFormCore::EdgeBrowserNavigationCompleted(TCustomEdgeBrowser*, bool 
 }
 
 void TBrowserFormCore::EdgeBrowserProcessFailed(TCustomEdgeBrowser*, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-  // The browser or the page's own process is gone: the page can no longer
-  // answer. Failures of helper processes (frames, GPU, utilities) recover.
-  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED &&
-      kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
-      kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-    return;
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // The browser is gone with its web view: a new one shows the app again
+      // (made after this event, not inside it).
+      return Recover(FBrowserRecoveries, kind, [this] { FEdgeBrowser->ReinitializeWebView(); });
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      // The page's process is gone; the browser loads the page again.
+      return Recover(FPageRecoveries, kind, [this] { FEdgeBrowser->Refresh(); });
+    default:
+      // An unresponsive page is reported again while it hangs and may come
+      // back; failures of frames and helper processes recover by themselves.
+      return;
   }
-  ReportBrowserFailure(u"The web browser stopped working (process failure kind " + U(std::to_string(kind)) + u").");
+}
+
+void TBrowserFormCore::Recover(TRecoveryBudget& budget, COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                               std::function<void()> recover) {
+  if (FBrowserFailed) return;
+  if (!budget.Spend(Now())) {
+    return ReportBrowserFailure(u"The web browser stopped working (process failure kind " + U(std::to_string(kind)) +
+                                u").");
+  }
+  std::weak_ptr<bool> alive = FAlive;
+  PostToUiThread([alive, recover] {
+    if (!alive.expired()) recover();
+  });
 }
 
 void TBrowserFormCore::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args) {

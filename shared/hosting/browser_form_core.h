@@ -3,6 +3,8 @@
 // scripts, the seven settings, the resource filter and start page, new
 // windows as new processes, permissions, and the resource server. The
 // Windows form (TBrowserForm) supplies the window-side hooks.
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -13,6 +15,21 @@
 #include "shared/util/zip_archive.h"
 
 namespace vantrel {
+
+// How often a failed browser is brought back: at most `times` within
+// `window`; beyond that the failure stands.
+class TRecoveryBudget {
+ public:
+  using Clock = std::chrono::steady_clock;
+  TRecoveryBudget(size_t times, Clock::duration window) : FTimes(times), FWindow(window) {}
+  // Whether one more recovery is allowed at `now` (and counts it if so).
+  bool Spend(Clock::time_point now);
+
+ private:
+  size_t FTimes;
+  Clock::duration FWindow;
+  std::deque<Clock::time_point> FRecent;
+};
 
 class TBrowserFormCore {
  public:
@@ -85,11 +102,17 @@ class TBrowserFormCore {
   virtual void StartProcess(const ustring& exePath, const ustring& parameters) = 0;
   // Text of the page-side API script resource.
   virtual ustring ExternalScriptText() const = 0;
+  // Runs `work` on the UI thread after the current browser event returned.
+  virtual void PostToUiThread(std::function<void()> work) = 0;
+  virtual TRecoveryBudget::Clock::time_point Now() const { return TRecoveryBudget::Clock::now(); }
   // Frees the control while the derived class's window still exists.
   void DestroyBrowser() { FEdgeBrowser.reset(); }
 
  private:
-  void AddPageScripts();
+  // Adds the page scripts; `then` runs once they are in effect (or could
+  // not be added).
+  void AddPageScripts(std::function<void()> then);
+  void Recover(TRecoveryBudget& budget, COREWEBVIEW2_PROCESS_FAILED_KIND kind, std::function<void()> recover);
 
   TZipArchive* FExeZip = nullptr;
   bool FIsRuntime = false;
@@ -107,7 +130,12 @@ class TBrowserFormCore {
   void ReportBrowserFailure(const ustring& text);
   bool FHandleRequests = false;
   bool FSecureOrigin = false;
+  // Three recoveries a minute: a browser that keeps failing is given up.
+  TRecoveryBudget FBrowserRecoveries{3, std::chrono::minutes(1)};
+  TRecoveryBudget FPageRecoveries{3, std::chrono::minutes(1)};
   std::unique_ptr<TCustomEdgeBrowser> FEdgeBrowser;
+  // Work posted for later checks that the form still exists.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The message the design-mode click listener posts.

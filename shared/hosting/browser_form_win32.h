@@ -3,6 +3,7 @@
 // filling it and a 4-pixel marquee progress bar along its bottom edge.
 #include <windows.h>
 
+#include "platform/win32/ui_thread_queue.h"
 #include "platform/win32/window_proc.h"
 #include "shared/edge/edge_browser_win32.h"
 #include "shared/hosting/browser_form_core.h"
@@ -28,6 +29,7 @@ class TBrowserForm : public TBrowserFormCore {
   ustring OwnExecutablePath() const override;
   void StartProcess(const ustring& exePath, const ustring& parameters) override;
   ustring ExternalScriptText() const override;
+  void PostToUiThread(std::function<void()> work) override { FQueue.Post(std::move(work)); }
 
  private:
   void AttachHandle(HWND window) { FHandle = window; }
@@ -38,6 +40,7 @@ class TBrowserForm : public TBrowserFormCore {
   HWND FHandle = nullptr;
   HWND FProgressBar = nullptr;
   TEdgeBrowser* FBrowser;  // owned by the core
+  win32::UiThreadQueue FQueue;
 };
 
 // The page-side API script carried as the program's RCDATA resource

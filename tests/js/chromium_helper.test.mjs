@@ -10,7 +10,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const helper = path.join(here, '../../engines/chromium/helper.mjs');
+const helper = path.join(here, '../../engines/standin/chromium/helper.mjs');
 
 const PAGE = `<!doctype html><title>First</title><script>
 chrome.webview.addEventListener('message', (e) => chrome.webview.postMessage({ echo: e.data }));

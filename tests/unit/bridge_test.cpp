@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -10,7 +11,7 @@
 #include "shared/bridge/browser_external_module.h"
 #include "shared/util/mem_ini_file.h"
 #include "shared/util/zip_archive.h"
-#include "tests/unit/fake_browser_form.h"
+#include "tests/unit/test_form.h"
 
 namespace vantrel {
 namespace {
@@ -50,6 +51,16 @@ class FakePlatform : public IBridgePlatform {
   ustring GetUserDocumentsDirPath() override { return u"C:\\Users\\ana\\Documents\\"; }
   ustring GetUserDesktopDirPath() override { return u"C:\\Users\\ana\\Desktop\\"; }
   void ShowMessage(const ustring& text) override { messages.push_back(text); }
+  void RunLater(std::function<void()> work) override { later.push_back(std::move(work)); }
+  // What the message loop runs once the handler returned.
+  std::deque<std::function<void()>> later;
+  void RunLaterWork() {
+    while (!later.empty()) {
+      auto work = std::move(later.front());
+      later.pop_front();
+      work();
+    }
+  }
   ustring InvalidPathMessage() override { return u"The filename is incorrect."; }
 };
 
@@ -64,11 +75,9 @@ class FakeMainWindow : public IBridgeMainWindow {
   }
 };
 
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public ::testing::Test, public test::StandInFixture {
  protected:
   void SetUp() override {
-    fake_webview2::ResetSettings();
-    fake_webview2::ClearTranscript();
     form.SetAppDirPath(u"C:\\Apps\\Demo\\");
     form.Browser().ParentChanged(true);
     form.Browser().Settle();
@@ -76,24 +85,25 @@ class BridgeTest : public ::testing::Test {
     module.SetExeZip(&zip);
     module.SetMainForm(&window);
     module.SetProjectINI(&ini);
-    fake_webview2::ClearTranscript();
+    session->transcript().Clear();
   }
 
   // The replies posted to the page since the last call.
   std::vector<std::string> Replies() {
     std::vector<std::string> replies;
-    for (const auto& line : fake_webview2::Transcript()) {
+    for (const auto& line : Transcript()) {
       rapidjson::Document record;
       record.Parse(line.c_str());
       if (record.IsObject() && record.HasMember("call") && record["call"] == "PostWebMessageAsJson")
         replies.emplace_back(record["json"].GetString());
     }
-    fake_webview2::ClearTranscript();
+    session->transcript().Clear();
     return replies;
   }
   // Sends one call and returns its reply, or "" when none was posted.
   std::string Call(const std::string& json, const ustring& source = u"file:///index.html") {
     module.HandleWebMessage(source, u"", U(json));
+    platform.RunLaterWork();
     const auto replies = Replies();
     EXPECT_LE(replies.size(), 1u) << json;
     return replies.empty() ? std::string() : replies[0];
@@ -106,7 +116,7 @@ class BridgeTest : public ::testing::Test {
            "}";
   }
 
-  test::FakeForm form;
+  test::TestForm form{session};
   FakePlatform platform;
   FakeMainWindow window;
   TZipArchive zip;
@@ -174,23 +184,30 @@ TEST_F(BridgeTest, OnlyTheApplicationsOwnPagesAreAnswered) {
   EXPECT_EQ(Call(hello, u"https://app.localhost.evil.com/"), "");
 }
 
-// A command's dialog runs a message loop that may deliver a close: whoever
-// waits learns when the command has returned and its reply was posted.
-TEST_F(BridgeTest, TheEndOfRunningCommandsIsAnnounced) {
+// A dialog runs its own message loop, which WebView2 forbids inside its
+// event handlers: it is shown after the handler returned, and whoever waits
+// (a close) learns when the command has ended and its reply was posted.
+TEST_F(BridgeTest, DialogsWaitForTheHandlerAndTheirEndIsAnnounced) {
   std::vector<std::string> seen;
   platform.whileDialogIsOpen = [&] {
-    seen.push_back(module.IsRunningCommand() ? "running" : "idle");
-    module.HandleWebMessage(u"", U(R"({"id":10001,"uuid":"inner","data":{}})"));  // nested call
+    seen.push_back(module.IsRunningCommand() ? "open, running" : "open, idle");
+    module.HandleWebMessage(u"", U(R"({"id":10001,"uuid":"inner","data":{}})"));  // answered meanwhile
   };
   module.SetOnCommandsFinished([&](void*) {
-    seen.push_back("finished after " + std::to_string(fake_webview2::Transcript().size()) + " replies");
+    seen.push_back("finished after " + std::to_string(Replies().size()) + " replies");
   });
-  module.HandleWebMessage(u"", U(R"({"id":20001,"uuid":"outer","data":{}})"));
-  EXPECT_EQ(seen, (std::vector<std::string>{"running", "finished after 2 replies"}));
-  Replies();
+  module.HandleWebMessage(u"", U(R"({"id":20001,"uuid":"outer","data":{"title":"First"}})"));
+  module.HandleWebMessage(u"", U(R"({"id":20002,"uuid":"second","data":{"title":"Second"}})"));
+  EXPECT_TRUE(platform.dialogs.empty()) << "no dialog inside the message handler";
+  EXPECT_TRUE(module.IsRunningCommand()) << "a command waiting for its dialog counts as running";
+  platform.RunLaterWork();
+  ASSERT_EQ(platform.dialogs.size(), 2u) << "one after the other";
+  EXPECT_EQ(platform.dialogs[0].second.Title, u"First");
+  EXPECT_EQ(platform.dialogs[1].second.Title, u"Second");
+  EXPECT_EQ(seen, (std::vector<std::string>{"open, running", "open, running", "finished after 4 replies"}));
   EXPECT_FALSE(module.IsRunningCommand());
   Call(R"({"id":10001,"uuid":"u","data":[]})");  // unreadable: still announced
-  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen.size(), 4u);
 }
 
 // Wildcards and NULs would reach more than the one file or folder named.
@@ -238,11 +255,11 @@ TEST_F(BridgeTest, MessagesArriveThroughTheBrowserEvent) {
   form.Browser().SetOnWebMessageReceived([this](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
     module.EdgeBrowserWebMessageReceived(sender, args);
   });
-  fake_webview2::PagePostMessageJson(u"{\"id\":10002,\"uuid\":\"c-1\",\"data\":{}}");
+  Page().PostMessageJson(u"{\"id\":10002,\"uuid\":\"c-1\",\"data\":{}}");
   form.Browser().Settle();
   EXPECT_EQ(Replies(), std::vector<std::string>{Reply("true")});
   // In runtime mode the click text is an ordinary (unreadable) message.
-  fake_webview2::PagePostMessageString(u"vtl-webbrowser-clicked");
+  Page().PostMessageString(u"vtl-webbrowser-clicked");
   form.Browser().Settle();
   EXPECT_TRUE(Replies().empty());
   EXPECT_EQ(form.parentFocused, 0);

@@ -8,7 +8,6 @@
 
 #include "platform/com_text.h"
 #include "platform/memory_istream.h"
-#include "engines/webview2/fake_webview2.h"
 #include "tests/unit/test_browser.h"
 
 namespace vantrel {
@@ -27,22 +26,16 @@ const char* const kAllEvents[] = {
     "ContainsFullScreenElementChanged", "WindowCloseRequested", "ZoomFactorChanged", "MoveFocusRequested",
     "AcceleratorKeyPressed", "GotFocus", "LostFocus"};
 
-int CountCalls(const std::string& call) {
-  int n = 0;
-  for (const auto& line : fake_webview2::Transcript()) n += line.find("\"call\":\"" + call + "\"") != std::string::npos;
-  return n;
-}
-
-class EdgeBrowserTest : public ::testing::Test {
+class EdgeBrowserTest : public ::testing::Test, public test::StandInFixture {
  protected:
-  void SetUp() override {
-    fake_webview2::ResetSettings();
-    fake_webview2::ClearTranscript();
-    fake_webview2::Pump();
+  int CountCalls(const std::string& call) const {
+    int n = 0;
+    for (const auto& line : Transcript()) n += line.find("\"call\":\"" + call + "\"") != std::string::npos;
+    return n;
   }
   // A control with a created browser.
   std::unique_ptr<TestBrowser> Created() {
-    auto browser = std::make_unique<TestBrowser>();
+    auto browser = std::make_unique<TestBrowser>(session);
     browser->ParentChanged(true);
     browser->Settle();
     EXPECT_EQ(browser->BrowserControlState(), State::Created);
@@ -51,28 +44,30 @@ class EdgeBrowserTest : public ::testing::Test {
 };
 
 TEST_F(EdgeBrowserTest, CreationReachesCreatedAndRegistersEveryEventOnce) {
-  TestBrowser browser;
+  TestBrowser browser(session);
   std::vector<HRESULT> completions;
-  bool completedOnUi = false;
+  std::vector<int> handlersWhenCompleted;
   browser.SetOnCreateWebViewCompleted([&](TCustomEdgeBrowser*, HRESULT hr) {
     completions.push_back(hr);
-    completedOnUi = browser.OnUiThread();
+    handlersWhenCompleted.push_back(Page().Registrations("WebMessageReceived"));
   });
   EXPECT_EQ(browser.BrowserControlState(), State::None);
   browser.ParentChanged(true);
   EXPECT_EQ(browser.BrowserControlState(), State::Creating);
+  EXPECT_TRUE(completions.empty()) << "completions arrive later, through the thread's queue";
   browser.ParentChanged(true);  // a second parent while creating starts nothing
-  EXPECT_EQ(browser.workerStarts, 1);
+  EXPECT_EQ(browser.environmentRequests, 1);
   browser.Settle();
 
   EXPECT_EQ(browser.BrowserControlState(), State::Created);
   EXPECT_EQ(completions, std::vector<HRESULT>{S_OK});
-  EXPECT_TRUE(completedOnUi);
+  EXPECT_EQ(handlersWhenCompleted, std::vector<int>{1}) << "events are registered before the host's handler runs";
   EXPECT_TRUE(browser.WebViewCreated());
   EXPECT_DOUBLE_EQ(browser.SizeRatio(), 1.0);
-  for (const char* event : kAllEvents) EXPECT_EQ(fake_webview2::Registrations(event), 1) << event;
+  for (const char* event : kAllEvents) EXPECT_EQ(Page().Registrations(event), 1) << event;
   EXPECT_EQ(CountCalls("put_Bounds"), 1);
-  EXPECT_NE(fake_webview2::Transcript().back().find("[0,0,801,600]"), std::string::npos);
+  EXPECT_NE(Transcript().back().find("[0,0,801,600]"), std::string::npos);
+  EXPECT_EQ(session->Violations(), 0);
 }
 
 TEST_F(EdgeBrowserTest, EnvironmentFailureIsReportedOnceAndCreationStaysCreating) {
@@ -86,10 +81,10 @@ TEST_F(EdgeBrowserTest, EnvironmentFailureIsReportedOnceAndCreationStaysCreating
       {"environment completed with a failure", false, S_OK, kNotFound, kNotFound},
   };
   for (const Case& c : cases) {
-    fake_webview2::ResetSettings();
-    fake_webview2::Settings().environmentCallResult = c.callResult;
-    fake_webview2::Settings().environmentResult = c.completionResult;
-    TestBrowser browser;
+    session = test::NewStandInSession();
+    session->config().environmentCallResult = c.callResult;
+    session->config().environmentResult = c.completionResult;
+    TestBrowser browser(session);
     browser.loaderMissing = c.loaderMissing;
     std::vector<HRESULT> completions;
     browser.SetOnCreateWebViewCompleted([&](TCustomEdgeBrowser*, HRESULT hr) { completions.push_back(hr); });
@@ -97,13 +92,9 @@ TEST_F(EdgeBrowserTest, EnvironmentFailureIsReportedOnceAndCreationStaysCreating
     browser.Settle();
     EXPECT_EQ(browser.BrowserControlState(), State::Creating) << c.name;
     EXPECT_EQ(completions, std::vector<HRESULT>{c.expected}) << c.name;
-    // The double completes inside the call, whose own S_OK is recorded after
-    // the completion's failure; only a failing call itself stays recorded.
-    if (c.completionResult == S_OK) {
-      EXPECT_EQ(browser.LastErrorCode(), c.expected) << c.name;
-    }
+    EXPECT_EQ(browser.LastErrorCode(), c.expected) << c.name;
     browser.CreateWebView();
-    EXPECT_EQ(browser.workerStarts, 1) << c.name << ": further CreateWebView calls start nothing";
+    EXPECT_EQ(browser.environmentRequests, 1) << c.name << ": further CreateWebView calls start nothing";
   }
 }
 
@@ -118,11 +109,11 @@ TEST_F(EdgeBrowserTest, ControllerFailureGoesToFailedWithOrWithoutAHandler) {
   };
   for (const Case& c : cases) {
     for (bool withHandler : {true, false}) {
-      fake_webview2::ResetSettings();
-      fake_webview2::Settings().controllerResult = c.controller;
-      fake_webview2::Settings().coreWebView2Result = c.coreWebView2;
-      fake_webview2::Settings().settingsResult = c.settings;
-      TestBrowser browser;
+      session = test::NewStandInSession();
+      session->config().controllerResult = c.controller;
+      session->config().coreWebView2Result = c.coreWebView2;
+      session->config().settingsResult = c.settings;
+      TestBrowser browser(session);
       std::vector<HRESULT> completions;
       if (withHandler) {
         browser.SetOnCreateWebViewCompleted([&](TCustomEdgeBrowser*, HRESULT hr) { completions.push_back(hr); });
@@ -143,8 +134,8 @@ TEST_F(EdgeBrowserTest, ControllerFailureGoesToFailedWithOrWithoutAHandler) {
 }
 
 TEST_F(EdgeBrowserTest, ControllerCallRefusedStaysCreatingSilently) {
-  fake_webview2::Settings().controllerCallResult = kAccessDenied;
-  TestBrowser browser;
+  session->config().controllerCallResult = kAccessDenied;
+  TestBrowser browser(session);
   int completions = 0;
   browser.SetOnCreateWebViewCompleted([&](TCustomEdgeBrowser*, HRESULT) { ++completions; });
   browser.ParentChanged(true);
@@ -155,7 +146,7 @@ TEST_F(EdgeBrowserTest, ControllerCallRefusedStaysCreatingSilently) {
 }
 
 TEST_F(EdgeBrowserTest, NavigateBeforeCreationIsStoredAndFollowsTheHandlersOwnNavigation) {
-  TestBrowser browser;
+  TestBrowser browser(session);
   browser.Navigate(u" \t\r\n");
   EXPECT_TRUE(browser.LastURL().empty());
   browser.Navigate(u" file:///app/index.html");
@@ -165,7 +156,7 @@ TEST_F(EdgeBrowserTest, NavigateBeforeCreationIsStoredAndFollowsTheHandlersOwnNa
   browser.ParentChanged(true);
   browser.Settle();
   std::vector<std::string> navigations;
-  for (const auto& line : fake_webview2::Transcript()) {
+  for (const auto& line : Transcript()) {
     if (line.find("\"call\":\"Navigate\"") != std::string::npos) navigations.push_back(line);
   }
   ASSERT_EQ(navigations.size(), 2u);
@@ -176,20 +167,20 @@ TEST_F(EdgeBrowserTest, NavigateBeforeCreationIsStoredAndFollowsTheHandlersOwnNa
 TEST_F(EdgeBrowserTest, BoundsFollowTheSizeRatio) {
   auto browser = Created();
   browser->SetSizeRatio(0.5);
-  EXPECT_NE(fake_webview2::Transcript().back().find("[0,0,400,300]"), std::string::npos);
+  EXPECT_NE(Transcript().back().find("[0,0,400,300]"), std::string::npos);
   browser->client = {10, 20, 111, 221};
   browser->Resize();
-  EXPECT_NE(fake_webview2::Transcript().back().find("[10,20,60,120]"), std::string::npos);
+  EXPECT_NE(Transcript().back().find("[10,20,60,120]"), std::string::npos);
 }
 
 TEST_F(EdgeBrowserTest, MinimiseAndRestoreHideAndShowTheBrowser) {
   auto browser = Created();
-  fake_webview2::ClearTranscript();
+  session->transcript().Clear();
   browser->SysCommand(0xF020);
   browser->SysCommand(0xF021);  // low bits set: not a minimise
   browser->SysCommand(0xF120);
   browser->VisibleChanged(false);
-  const auto& t = fake_webview2::Transcript();
+  const auto& t = Transcript();
   ASSERT_EQ(t.size(), 3u);
   EXPECT_NE(t[0].find("\"value\":false"), std::string::npos);
   EXPECT_NE(t[1].find("\"value\":true"), std::string::npos);
@@ -201,8 +192,8 @@ TEST_F(EdgeBrowserTest, CloseWebViewRemovesEveryRegistrationAndKeepsState) {
   browser->SubscribeToCDPEvent(u"Network.requestWillBeSent");
   ComPtr<ICoreWebView2Controller> controller = ComPtr<ICoreWebView2Controller>::Share(browser->ControllerInterface());
   browser->CloseWebView();
-  for (const char* event : kAllEvents) EXPECT_EQ(fake_webview2::Registrations(event), 0) << event;
-  EXPECT_EQ(fake_webview2::Registrations("DevTools:Network.requestWillBeSent"), 0);
+  for (const char* event : kAllEvents) EXPECT_EQ(Page().Registrations(event), 0) << event;
+  EXPECT_EQ(Page().Registrations("DevTools:Network.requestWillBeSent"), 0);
   EXPECT_EQ(CountCalls("Close"), 1);
   EXPECT_FALSE(browser->WebViewCreated());
   EXPECT_EQ(browser->BrowserControlState(), State::Created);
@@ -216,22 +207,22 @@ TEST_F(EdgeBrowserTest, CloseWebViewRemovesEveryRegistrationAndKeepsState) {
 }
 
 TEST_F(EdgeBrowserTest, OnlyTheEnvironmentOutlivesTheControl) {
-  const int before = fake_webview2::LiveObjects();
+  const int before = session->LiveObjects();
   {
     auto browser = Created();
-    fake_webview2::PageNavigate(u"file:///app/index.html");
-    fake_webview2::PagePostMessageJson(u"{\"id\":1}");
+    Page().Navigate(u"file:///app/index.html");
+    Page().PostMessageJson(u"{\"id\":1}");
     browser->SubscribeToCDPEvent(u"Log.entryAdded");
     browser->Settle();
-    EXPECT_GT(fake_webview2::LiveObjects(), before + 3);
+    EXPECT_GT(session->LiveObjects(), before + 3);
     browser->CloseWebView();
   }
-  fake_webview2::Pump();
-  EXPECT_EQ(fake_webview2::LiveObjects(), before + 1) << "the environment's extra reference is kept on purpose";
+  session->Pump();
+  EXPECT_EQ(session->LiveObjects(), before + 1) << "the environment's extra reference is kept on purpose";
 }
 
 TEST_F(EdgeBrowserTest, SettingsRaiseWithoutABrowserAndForwardWithOne) {
-  TestBrowser browser;
+  TestBrowser browser(session);
   for (auto read : {&TCustomEdgeBrowser::ScriptEnabled, &TCustomEdgeBrowser::DevToolsEnabled,
                     &TCustomEdgeBrowser::ZoomControlEnabled}) {
     try {
@@ -249,11 +240,11 @@ TEST_F(EdgeBrowserTest, SettingsRaiseWithoutABrowserAndForwardWithOne) {
   created->SetDefaultContextMenusEnabled(false);
   EXPECT_FALSE(created->DefaultContextMenusEnabled());
   EXPECT_TRUE(created->ScriptEnabled());
-  EXPECT_NE(fake_webview2::Transcript().back().find("AreDefaultContextMenusEnabled"), std::string::npos);
+  EXPECT_NE(Transcript().back().find("AreDefaultContextMenusEnabled"), std::string::npos);
 }
 
 TEST_F(EdgeBrowserTest, PropertiesWithoutABrowserGiveTheirFallbacks) {
-  TestBrowser browser;
+  TestBrowser browser(session);
   EXPECT_DOUBLE_EQ(browser.ZoomFactor(), 0.0);
   browser.SetZoomFactor(2.0);
   EXPECT_TRUE(browser.DocumentTitle().empty());
@@ -269,17 +260,17 @@ TEST_F(EdgeBrowserTest, PropertiesWithoutABrowserGiveTheirFallbacks) {
   browser.ExecuteScript(u"1+1");
   browser.Settle();
   EXPECT_EQ(scripts, 0);
-  EXPECT_TRUE(fake_webview2::Transcript().empty());
+  EXPECT_TRUE(Transcript().empty());
 }
 
 TEST_F(EdgeBrowserTest, PropertiesWithABrowser) {
   auto browser = Created();
   EXPECT_TRUE(browser->LocationURL().empty()) << "about:blank reads as empty";
-  fake_webview2::PageNavigate(u"ABOUT:BLANK");
+  Page().Navigate(u"ABOUT:BLANK");
   EXPECT_TRUE(browser->LocationURL().empty());
-  fake_webview2::PageNavigate(u"file:///app/index.html");
+  Page().Navigate(u"file:///app/index.html");
   EXPECT_EQ(browser->LocationURL(), u"file:///app/index.html");
-  EXPECT_EQ(browser->DocumentTitle(), u"Fake Page");
+  EXPECT_EQ(browser->DocumentTitle(), u"Stand-in Page");
   EXPECT_EQ(browser->BrowserVersionInfo(), u"120.0.2210.91");
   EXPECT_EQ(browser->BrowserProcessID(), 4242u);
   browser->SetZoomFactor(1.5);
@@ -295,7 +286,7 @@ TEST_F(EdgeBrowserTest, ScriptsAndCapturesReportTheirCompletions) {
     EXPECT_EQ(hr, S_OK);
     results.push_back(json);
   });
-  fake_webview2::Settings().scriptResult = "{\"a\":1}";
+  session->config().scriptResult = "{\"a\":1}";
   browser->ExecuteScript(u"vtl.events.onCloseQuery();");
   browser->Settle();
   EXPECT_EQ(results, std::vector<ustring>{u"{\"a\":1}"});
@@ -309,7 +300,7 @@ TEST_F(EdgeBrowserTest, ScriptsAndCapturesReportTheirCompletions) {
   EXPECT_EQ(captures, std::vector<HRESULT>{S_OK});
   EXPECT_EQ(image.Size(), 36u) << "written from position 0, not shortened";
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Data()), 4), "\x89PNG");
-  EXPECT_NE(fake_webview2::Transcript()[fake_webview2::Transcript().size() - 1].find("\"format\":1"), std::string::npos);
+  EXPECT_NE(Transcript()[Transcript().size() - 1].find("\"format\":1"), std::string::npos);
 
   browser->CapturePreview(u"Z:\\no\\such\\folder\\shot.png");
   browser->Settle();
@@ -325,22 +316,23 @@ TEST_F(EdgeBrowserTest, DevToolsDoubleSubscriptionKeepsOneRegistration) {
   });
   browser->SubscribeToCDPEvent(u"Network.x");
   browser->SubscribeToCDPEvent(u"Network.x");
-  EXPECT_EQ(fake_webview2::Registrations("DevTools:Network.x"), 1);
-  fake_webview2::PageDevToolsEvent(u"Network.x", u"{\"p\":2}");
+  EXPECT_EQ(Page().Registrations("DevTools:Network.x"), 1);
+  Page().DevToolsEvent(u"Network.x", u"{\"p\":2}");
   EXPECT_EQ(events, (std::vector<std::pair<ustring, ustring>>{{u"Network.x", u"{\"p\":2}"}}));
 }
 
 TEST_F(EdgeBrowserTest, UnassignedEventsReadNothing) {
   auto browser = Created();
   browser->CapturePreview(u"Z:\\no\\such\\folder\\shot.png");  // leaves a known code
-  fake_webview2::PageChangeTitle(u"New");
-  fake_webview2::PageZoom(2.0);
-  fake_webview2::PageSetFullScreen(true);
+  Page().ChangeTitle(u"New");
+  browser->ControllerInterface()->put_ZoomFactor(2.0);  // as the person zooms the page
+  browser->Settle();
+  Page().SetFullScreen(true);
   EXPECT_EQ(browser->LastErrorCode(), kAccessDenied);
 
   std::vector<ustring> titles;
   browser->SetOnDocumentTitleChanged([&](TCustomEdgeBrowser*, const ustring& title) { titles.push_back(title); });
-  fake_webview2::PageChangeTitle(u"Read when dispatched");
+  Page().ChangeTitle(u"Read when dispatched");
   EXPECT_EQ(titles, std::vector<ustring>{u"Read when dispatched"});
   EXPECT_EQ(browser->LastErrorCode(), S_OK);
 }
@@ -371,17 +363,19 @@ TEST_F(EdgeBrowserTest, EventsCarryTheirValues) {
   browser->SetOnNewWindowRequested(
       [&](TCustomEdgeBrowser*, TNewWindowRequestedEventArgs* a) { a->ArgsInterface()->put_Handled(TRUE); });
 
-  fake_webview2::PageNavigate(u"http://unreachable/", false);
-  fake_webview2::PageSetFullScreen(true);
-  fake_webview2::PageZoom(1.25);
-  fake_webview2::PageFailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-  fake_webview2::PageRequestClose();
-  fake_webview2::PageRequestPermission(COREWEBVIEW2_PERMISSION_KIND_CAMERA, u"file:///");
-  fake_webview2::PageRequestNewWindow(u"file:///app/other.html");
+  Page().Navigate(u"http://unreachable/", false);
+  browser->Settle();
+  Page().SetFullScreen(true);
+  browser->ControllerInterface()->put_ZoomFactor(1.25);
+  browser->Settle();
+  Page().FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  Page().RequestClose();
+  Page().RequestPermission(COREWEBVIEW2_PERMISSION_KIND_CAMERA, u"file:///");
+  Page().RequestNewWindow(u"file:///app/other.html");
 
   EXPECT_EQ(seen, (std::vector<std::string>{"starting http://unreachable/", "source new", "loading 1 1", "completed 0 12",
                                             "fullscreen", "zoom 1.250000", "failed 1", "close"}));
-  const auto& t = fake_webview2::Transcript();
+  const auto& t = Transcript();
   EXPECT_NE(t[t.size() - 2].find("\"state\":1"), std::string::npos);
   EXPECT_NE(t.back().find("\"handled\":true"), std::string::npos);
 }
@@ -392,7 +386,7 @@ TEST_F(EdgeBrowserTest, ArgumentObjectsLiveOnlyForTheHandlerButTheInterfaceMayBe
   browser->SetOnWebMessageReceived([&](TCustomEdgeBrowser*, TWebMessageReceivedEventArgs* a) {
     kept = ComPtr<ICoreWebView2WebMessageReceivedEventArgs>::Share(a->ArgsInterface());
   });
-  fake_webview2::PagePostMessageJson(u"{\"id\":10001}");
+  Page().PostMessageJson(u"{\"id\":10001}");
   ASSERT_TRUE(kept);
   LPWSTR json = nullptr;
   ASSERT_EQ(kept->get_WebMessageAsJson(&json), S_OK);
@@ -402,7 +396,7 @@ TEST_F(EdgeBrowserTest, ArgumentObjectsLiveOnlyForTheHandlerButTheInterfaceMayBe
   int first = 0, second = 0;
   browser->SetOnWebMessageReceived([&](TCustomEdgeBrowser*, TWebMessageReceivedEventArgs*) { ++first; });
   browser->SetOnWebMessageReceived([&](TCustomEdgeBrowser*, TWebMessageReceivedEventArgs*) { ++second; });
-  fake_webview2::PagePostMessageString(u"hello");
+  Page().PostMessageString(u"hello");
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
 }
@@ -411,10 +405,10 @@ TEST_F(EdgeBrowserTest, AnErrorInAHostHandlerDoesNotEscapeIntoTheBrowser) {
   auto browser = Created();
   browser->SetOnWebMessageReceived(
       [](TCustomEdgeBrowser*, TWebMessageReceivedEventArgs*) { throw std::runtime_error("host failed"); });
-  EXPECT_NO_THROW(fake_webview2::PagePostMessageJson(u"{}"));
+  EXPECT_NO_THROW(Page().PostMessageJson(u"{}"));
   int calls = 0;
   browser->SetOnWebMessageReceived([&](TCustomEdgeBrowser*, TWebMessageReceivedEventArgs*) { ++calls; });
-  fake_webview2::PagePostMessageJson(u"{}");
+  Page().PostMessageJson(u"{}");
   EXPECT_EQ(calls, 1);
 }
 
@@ -423,27 +417,27 @@ TEST_F(EdgeBrowserTest, FocusAndKeys) {
   int enters = 0, exits = 0;
   browser->OnEnter = [&](TCustomEdgeBrowser*) { ++enters; };
   browser->OnExit = [&](TCustomEdgeBrowser*) { ++exits; };
-  fake_webview2::ClearTranscript();
+  session->transcript().Clear();
 
-  fake_webview2::PageGotFocus();
+  Page().GotFocus();
   EXPECT_EQ(enters, 1);
   EXPECT_EQ(CountCalls("MoveFocus"), 0) << "the browser's own focus is not pushed back into it";
   browser->DoEnter();
   EXPECT_EQ(CountCalls("MoveFocus"), 1);
   browser->SetFocus();
   EXPECT_EQ(CountCalls("MoveFocus"), 2);
-  fake_webview2::PageLostFocus();
+  Page().LostFocus();
   EXPECT_EQ(exits, 1);
 
-  fake_webview2::PageMoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT);
-  fake_webview2::PageMoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS);
-  fake_webview2::PageMoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  Page().MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT);
+  Page().MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS);
+  Page().MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   EXPECT_EQ(browser->selectNext, (std::vector<bool>{true, false}));
 
-  EXPECT_FALSE(fake_webview2::PageAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 0x41, 1));
+  EXPECT_FALSE(Page().AcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 0x41, 1));
   browser->acceptShortCut = true;
-  EXPECT_TRUE(fake_webview2::PageAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, 0x73, 1));
-  EXPECT_TRUE(fake_webview2::PageAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP, 0x73, 1));
+  EXPECT_TRUE(Page().AcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, 0x73, 1));
+  EXPECT_TRUE(Page().AcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP, 0x73, 1));
   EXPECT_EQ(browser->shortCutMessages, (std::vector<UINT>{0x100, 0x104, 0x105}));
 }
 
@@ -451,7 +445,7 @@ TEST_F(EdgeBrowserTest, RemadeWindowRecreatesTheBrowserAtOnce) {
   auto browser = Created();
   browser->SetSizeRatio(0.5);
   browser->WindowRecreated();
-  EXPECT_EQ(browser->workerStarts, 1) << "no worker for a re-initialisation";
+  EXPECT_EQ(browser->environmentRequests, 2) << "a new environment at once";
   EXPECT_DOUBLE_EQ(browser->SizeRatio(), 1.0);
   browser->Settle();
   EXPECT_TRUE(browser->WebViewCreated());

@@ -3,28 +3,30 @@
 // whole (the host's answer to a request, messages, cancellations).
 #include <gtest/gtest.h>
 
-#include "engines/chromium/base64.h"
-#include "engines/chromium/net_errors.h"
-#include "engines/webview2/fake_browser.h"
+#include "engines/standin/browser_objects.h"
+#include "engines/standin/chromium/base64.h"
+#include "engines/standin/chromium/net_errors.h"
 #include "platform/com_object.h"
 #include "platform/com_text.h"
 #include "platform/memory_istream.h"
 
 namespace {
 
-using fake_webview2::FakeController;
-using fake_webview2::FakeEnvironment;
-using fake_webview2::FakeWebView;
+using vantrel::standin::Controller;
+using vantrel::standin::Environment;
+using vantrel::standin::HomeThread;
+using vantrel::standin::Session;
+using vantrel::standin::WebView;
 using vantrel::ComPtr;
 using vantrel::MakeHandler;
 using vantrel::ustring;
 
 // Records what the web view passes on, one line a call.
-class RecordingEngine final : public fake_webview2::PageEngine {
+class RecordingEngine final : public vantrel::standin::PageEngine {
  public:
   std::vector<std::string> calls;
-  FakeWebView* bound = nullptr;
-  void Bind(FakeWebView* view) override { bound = view; }
+  WebView* bound = nullptr;
+  void Bind(WebView* view) override { bound = view; }
   void Navigate(const ustring& uri) override { calls.push_back("navigate " + vantrel::Utf16ToUtf8(uri)); }
   void AddScript(const ustring& source) override { calls.push_back("script " + vantrel::Utf16ToUtf8(source)); }
   void Execute(const ustring& script, std::function<void(HRESULT, const ustring&)> done) override {
@@ -47,14 +49,14 @@ class RecordingEngine final : public fake_webview2::PageEngine {
 
 struct StandInEngine : ::testing::Test {
   void SetUp() override {
-    fake_webview2::ResetSettings();
-    controller = ComPtr<FakeController>::Attach(new FakeController);
-    controller->WebView()->AttachEngine(engine);
-    web = controller->WebView();
+    controller = ComPtr<Controller>::Attach(new Controller(home, engine, nullptr));
+    web = controller->TheWebView();
   }
+  std::shared_ptr<Session> session = Session::Create();
+  std::shared_ptr<HomeThread> home = HomeThread::OnThisThread(session);
   std::shared_ptr<RecordingEngine> engine = std::make_shared<RecordingEngine>();
-  ComPtr<FakeController> controller;
-  FakeWebView* web = nullptr;
+  ComPtr<Controller> controller;
+  WebView* web = nullptr;
 };
 
 TEST_F(StandInEngine, HostCallsReachTheEngine) {
@@ -74,14 +76,16 @@ TEST_F(StandInEngine, HostCallsReachTheEngine) {
   controller->put_IsVisible(FALSE);
   controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   controller->Close();
+  session->Pump();
   EXPECT_EQ(result, "{\"answer\":42}");
-  EXPECT_EQ(engine->calls, (std::vector<std::string>{"navigate file:///index.html", "script window.x = 1",
-                                                     "execute 1 + 1", "post {\"a\":1}", "post-string text",
-                                                     "place 640x480 shown", "place 640x480 hidden", "focus", "close"}));
+  // The script is passed on once it is in effect: at its completion, after the call.
+  EXPECT_EQ(engine->calls, (std::vector<std::string>{"navigate file:///index.html", "execute 1 + 1",
+                                                     "post {\"a\":1}", "post-string text", "place 640x480 shown",
+                                                     "place 640x480 hidden", "focus", "close"}));
 }
 
 TEST_F(StandInEngine, TheHostsAnswerToARequestIsCarriedWhole) {
-  auto environment = ComPtr<FakeEnvironment>::Attach(new FakeEnvironment);
+  auto environment = ComPtr<Environment>::Attach(new Environment(home, {}, ""));
   web->AddWebResourceRequestedFilter(u"file:///*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   std::string rangeSeen;
   EventRegistrationToken token{};
@@ -109,7 +113,18 @@ TEST_F(StandInEngine, TheHostsAnswerToARequestIsCarriedWhole) {
           .Get(),
       &token);
 
-  const auto answer = web->RaiseResourceRequested(u"file:///clip.webm", u"GET", {{u"Range", u"bytes=0-4"}});
+  const auto Request = [&](const ustring& uri, const vantrel::standin::HeaderList& headers) {
+    WebView::HostAnswer answer;
+    bool done = false;
+    web->RaiseResourceRequested(uri, u"GET", headers, [&](const WebView::HostAnswer& given) {
+      answer = given;
+      done = true;
+    });
+    session->Pump();
+    EXPECT_TRUE(done);
+    return answer;
+  };
+  const auto answer = Request(u"file:///clip.webm", {{u"Range", u"bytes=0-4"}});
   EXPECT_TRUE(answer.answered);
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.reason, u"Partial Content");
@@ -118,8 +133,8 @@ TEST_F(StandInEngine, TheHostsAnswerToARequestIsCarriedWhole) {
   EXPECT_EQ(answer.body, "hello");
   EXPECT_EQ(rangeSeen, "bytes=0-4");
 
-  EXPECT_FALSE(web->RaiseResourceRequested(u"file:///other.html", u"GET", {}).answered) << "the host gave none";
-  EXPECT_FALSE(web->RaiseResourceRequested(u"https://example.com/", u"GET", {}).answered) << "no filter matches";
+  EXPECT_FALSE(Request(u"file:///other.html", {}).answered) << "the host gave none";
+  EXPECT_FALSE(Request(u"https://example.com/", {}).answered) << "no filter matches";
 }
 
 TEST_F(StandInEngine, MessagesAreReadableAsTheHostExpects) {
@@ -182,13 +197,13 @@ TEST(ChromiumProtocol, Base64RoundTripsAnyBytes) {
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\0\xff\x10", 3), "AP8Q"},
   };
   for (const auto& [bytes, text] : cases) {
-    EXPECT_EQ(vantrel::chromium::Base64Encode(bytes), text);
-    EXPECT_EQ(vantrel::chromium::Base64Decode(text), bytes);
+    EXPECT_EQ(vantrel::standin::chromium::Base64Encode(bytes), text);
+    EXPECT_EQ(vantrel::standin::chromium::Base64Decode(text), bytes);
   }
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-  EXPECT_EQ(vantrel::chromium::Base64Decode(vantrel::chromium::Base64Encode(all)), all);
-  EXPECT_EQ(vantrel::chromium::Base64Decode("Zm9v\nYmFy"), "foobar") << "line breaks are skipped";
+  EXPECT_EQ(vantrel::standin::chromium::Base64Decode(vantrel::standin::chromium::Base64Encode(all)), all);
+  EXPECT_EQ(vantrel::standin::chromium::Base64Decode("Zm9v\nYmFy"), "foobar") << "line breaks are skipped";
 }
 
 TEST(ChromiumProtocol, NetworkErrorsMapToWebErrorStatus) {
@@ -201,7 +216,7 @@ TEST(ChromiumProtocol, NetworkErrorsMapToWebErrorStatus) {
       {"net::ERR_SOMETHING_NEW", COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR},
       {"", COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR},
   };
-  for (const auto& [name, status] : cases) EXPECT_EQ(vantrel::chromium::WebErrorStatusOf(name), status) << name;
+  for (const auto& [name, status] : cases) EXPECT_EQ(vantrel::standin::chromium::WebErrorStatusOf(name), status) << name;
 }
 
 }  // namespace

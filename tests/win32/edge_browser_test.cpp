@@ -2,7 +2,7 @@
 // created, navigates, answers a resource request and a web message, receives
 // the page's events in order and closes cleanly.
 // Usage: edge_browser_test.exe <path of the double's WebView2LoaderWin64.dll>
-// The double plays the scenario named by FAKE_WEBVIEW2_SCENARIO.
+// The double plays the scenario named by VANTREL_STANDIN_SCENARIO.
 #include <windows.h>
 
 #include <string>
@@ -113,14 +113,14 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& e : events) joined += e + "; ";
   std::printf("events: %s\n", joined.c_str());
   const std::vector<std::string> expected = {
-      "created 0", "starting", "request file:///app/index.html", "title Fake Page", "completed",
+      "created 0", "starting", "request file:///app/index.html", "title Stand-in Page", "completed",
       "message {\"id\":10001,\"uuid\":\"u-1\",\"data\":{}}", "title Changed by the page", "close"};
   check.Check(events == expected, "events in order");
 
   using LiveObjectsFn = int(STDAPICALLTYPE*)();
   HMODULE loader = GetModuleHandleW(L"WebView2LoaderWin64.dll");
   const auto live = loader ? reinterpret_cast<LiveObjectsFn>(
-                                 reinterpret_cast<void*>(GetProcAddress(loader, "FakeWebView2LiveObjects")))
+                                 reinterpret_cast<void*>(GetProcAddress(loader, "StandInLiveObjects")))
                            : nullptr;
   check.Check(live && live() == 1, "only the environment remains alive (" + std::to_string(live ? live() : -1) + ")");
   UnbindEdgeLoader();

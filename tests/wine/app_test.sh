@@ -35,7 +35,7 @@ close
 SCENARIO
   pack_app "$(cat "$ROOT/examples/demo/vtl.ini")"
   rm -rf "$CASE/app"
-  FAKE_WEBVIEW2_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe_with_screenshot app-demo-main-window 2 "$CASE/app.exe"
+  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe_with_screenshot app-demo-main-window 2 "$CASE/app.exe"
   kill_case_processes
   assert_eq 0 "$RC" "exit code"
   local t="$CASE/webview2.jsonl"
@@ -111,12 +111,12 @@ test_second_instance_opens_the_address_it_was_given() {
   new_demo_case child-instance
   pack_app "$(cat "$ROOT/examples/demo/vtl.ini")"
   printf '%s\n' 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}' close >"$CASE/scenario.txt"
-  FAKE_WEBVIEW2_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe" com.vantrel.demo 'file:///pages/about.html?a="b"'
+  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe" com.vantrel.demo 'file:///pages/about.html?a="b"'
   kill_case_processes
   assert_eq 0 "$RC" "exit code"
   assert_contains "$CASE/webview2.jsonl" '{"call":"Navigate","uri":"file:///pages/about.html?a=\"b\""}'
   # Another first argument is not the identifier: the configured start page.
-  FAKE_WEBVIEW2_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe" COM.VANTREL.DEMO file:///pages/about.html
+  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe" COM.VANTREL.DEMO file:///pages/about.html
   kill_case_processes
   assert_contains "$CASE/webview2.jsonl" '{"call":"Navigate","uri":"file:///index.html"}'
 }

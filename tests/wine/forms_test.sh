@@ -19,7 +19,7 @@ test_screenshots_of_the_message_dialog_and_password_prompt() {
 }
 
 test_edge_loader_binding() {
-  run_test_program edge_loader_test "$(winpath "$FAKE_LOADER")"
+  run_test_program edge_loader_test "$(winpath "$STANDIN_LOADER")"
 }
 
 test_system_utilities_and_messages() {

@@ -35,7 +35,7 @@ test_closing_while_a_file_dialog_is_open_waits_for_the_command() {
       printf '%s\n' 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}' \
         "after $((run * 150)) close" "message-json {\"id\":$id,\"uuid\":\"u-dialog\",\"data\":{\"title\":\"Pick\"}}" \
         >"$CASE/scenario.txt"
-      VANTREL_TEST_DIALOG_DELAY_MS=1500 FAKE_WEBVIEW2_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=30 \
+      VANTREL_TEST_DIALOG_DELAY_MS=1500 VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=30 \
         run_exe "$CASE/app.exe"
       kill_case_processes
       assert_eq 0 "$RC" "exit code ($name, run $run)" || status=1
@@ -56,7 +56,7 @@ PY
 test_a_failed_browser_shows_why_and_closes_on_the_first_click() {
   new_case browser-failed
   pack_app '[App]\nID=com.vantrel.test.failed\nName=Failed Browser\nDirName=app\nWidth=640\nHeight=360\n'
-  FAKE_WEBVIEW2_ENVIRONMENT_RESULT=0x80004005 VANTREL_TEST_DIALOG_LOG="$CASE/dialogs.jsonl" \
+  VANTREL_STANDIN_ENVIRONMENT_RESULT=0x80004005 VANTREL_TEST_DIALOG_LOG="$CASE/dialogs.jsonl" \
     "$WINE" "$CASE/app.exe" >/dev/null 2>&1 &
   local app=$! status=0
   ( sleep 3; screenshot browser-failed ) &
@@ -71,14 +71,45 @@ test_a_failed_browser_shows_why_and_closes_on_the_first_click() {
   return $status
 }
 
-test_a_browser_whose_process_failed_closes_without_the_page() {
+# As WebView2 recommends: a page whose process exited is loaded again, an
+# unresponsive one is waited for, a browser that exited is made anew and
+# shows the app again; the page still decides about closing.
+test_a_failed_browser_comes_back_and_a_crashed_page_reloads() {
+  new_case process-recovered
+  pack_app '[App]\nID=com.vantrel.test.processrecovered\nName=Process Recovered\nDirName=app\n'
+  run_page 'fail-process 1
+wait 500
+fail-process 2
+wait 300
+fail-process 0
+wait 1500'
+  assert_eq 0 "$RC" "exit code"
+  local t="$CASE/webview2.jsonl"
+  assert_eq 1 "$(grep -c '{"call":"Reload"}' "$t")" "the page reloaded once"
+  assert_eq 2 "$(grep -c '{"call":"CreateCoreWebView2Environment"}' "$t")" "a second browser"
+  assert_eq 2 "$(grep -c '{"call":"Navigate","uri":"file:///index.html"}' "$t")" "the app shown again"
+  # The new page has the page scripts and is asked before closing.
+  assert_eq 3 "$(grep -c '{"event":"document","uri":"file:///index.html","scripts":1}' "$t")" "documents with the page scripts (first, reloaded, new browser)"
+  sed -n '/"kind":0/,$p' "$t" | grep -qF '"script":"vtl.events.onCloseQuery();"' || fail "the new page was not asked"
+}
+
+test_a_browser_that_keeps_failing_shows_why_and_closes_without_the_page() {
   new_case process-failed
   pack_app '[App]\nID=com.vantrel.test.processfailed\nName=Process Failed\nDirName=app\n'
-  printf '%s\n' 'fail-process 0' 'wait 500' 'close' >"$CASE/scenario.txt"
-  FAKE_WEBVIEW2_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=20 run_exe "$CASE/app.exe"
+  printf '%s\n' 'fail-process 0' 'wait 1500' 'fail-process 0' 'wait 1500' 'fail-process 0' 'wait 1500' \
+    'fail-process 0' 'wait 500' 'close' >"$CASE/scenario.txt"
+  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=30 run_exe "$CASE/app.exe"
   kill_case_processes
   assert_eq 0 "$RC" "exit code"
-  ! grep -qF '"call":"ExecuteScript","script":"vtl.events.onCloseQuery();"' "$CASE/webview2.jsonl" || fail "the dead page was asked"
+  local t="$CASE/webview2.jsonl"
+  assert_eq 4 "$(grep -c '{"call":"CreateCoreWebView2Environment"}' "$t")" "three recoveries, then no more"
+  # The fourth failure stands: the window closes without asking the dead page.
+  python3 - "$t" <<'PY' || fail "the dead page was asked"
+import json, sys
+events = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+last = max(i for i, e in enumerate(events) if e.get("event") == "ProcessFailed")
+assert not any(e.get("script") == "vtl.events.onCloseQuery();" for e in events[last:])
+PY
 }
 
 test_delete_dir_removes_exactly_the_folder_it_names() {

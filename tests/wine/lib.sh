@@ -5,11 +5,11 @@ RUNTIME="$ROOT/build/windows/runtime/VantrelRuntime.exe"
 PACK="$ROOT/build/native/tools/pack/vantrel-pack"
 PASSWORD=tqzm7wavpe1kxcyh5bfl2gujrs8dmw6hqa0z
 WORK="$ROOT/build/wine/work"
-FAKE_LOADER="$ROOT/build/windows/engines/webview2/WebView2LoaderWin64.dll"
-FAKE_INSTALLER="$ROOT/build/windows/tests/win32/fake_webview2_installer.exe"
+STANDIN_LOADER="$ROOT/build/windows/engines/standin/WebView2LoaderWin64.dll"
+STANDIN_INSTALLER="$ROOT/build/windows/tests/win32/standin_webview2_installer.exe"
 SCREENSHOTS="$ROOT/build/screenshots"
-# The fake loader reports an installed browser runtime unless a test says otherwise.
-export FAKE_WEBVIEW2_VERSION=120.0.2210.91
+# The stand-in loader reports an installed browser runtime unless a test says otherwise.
+export VANTREL_STANDIN_VERSION=120.0.2210.91
 
 fail() {
   echo "    FAIL: $*" >&2
@@ -44,16 +44,16 @@ new_demo_case() {
 run_page() {
   printf '%s\n' "$1" 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}' close \
     >"$CASE/scenario.txt"
-  FAKE_WEBVIEW2_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe"
+  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe"
   kill_case_processes
 }
 
-# pack_app INI_TEXT [extra vantrel-pack args]: packs $CASE/app with the fake
+# pack_app INI_TEXT [extra vantrel-pack args]: packs $CASE/app with the stand-in
 # loader library into $CASE/app.exe.
 pack_app() {
   printf '%b' "$1" >"$CASE/vtl.ini"
   shift
-  "$PACK" --quiet --runtime "$RUNTIME" --app "$CASE/app" --ini "$CASE/vtl.ini" --loader "$FAKE_LOADER" \
+  "$PACK" --quiet --runtime "$RUNTIME" --app "$CASE/app" --ini "$CASE/vtl.ini" --loader "$STANDIN_LOADER" \
     --output "$CASE/app.exe" "$@"
 }
 
@@ -111,10 +111,21 @@ run_exe() {
   shift
   set +e
   env ${WINE_LANG:+LANG=$WINE_LANG LC_ALL=$WINE_LANG} \
-    VANTREL_TEST_DIALOG_LOG="$CASE/dialogs.jsonl" FAKE_WEBVIEW2_TRANSCRIPT="$CASE/webview2.jsonl" VANTREL_TEST_DIALOG_ANSWER="${DIALOG_ANSWER:-default}" \
+    VANTREL_TEST_DIALOG_LOG="$CASE/dialogs.jsonl" VANTREL_STANDIN_TRANSCRIPT="$CASE/webview2.jsonl" VANTREL_TEST_DIALOG_ANSWER="${DIALOG_ANSWER:-default}" \
     timeout "${RUN_TIMEOUT:-60}" "$WINE" "$exe" "$@" >"$CASE/stdout.txt" 2>"$CASE/stderr.txt"
   RC=$?
   set -e
+  expect_no_violations "$CASE/webview2.jsonl"
+}
+
+# expect_no_violations TRANSCRIPT: fails when the stand-in recorded a breach
+# of WebView2's contract (a call from another thread, a message loop inside
+# a handler, a call after Close, ...): the program would fail on Windows.
+expect_no_violations() {
+  [ -f "$1" ] || return 0
+  local found
+  found=$(grep '"violation"' "$1" | head -5 || true)
+  [ -z "$found" ] || fail "the program broke WebView2's contract: $found"
 }
 
 dialog_count() { [ -f "$CASE/dialogs.jsonl" ] && wc -l <"$CASE/dialogs.jsonl" | tr -d ' ' || echo 0; }
@@ -143,7 +154,7 @@ kill_case_processes() {
   sleep 0.5
 }
 
-CHROMIUM_HELPER="$ROOT/engines/chromium/helper.mjs"
+CHROMIUM_HELPER="$ROOT/engines/standin/chromium/helper.mjs"
 
 # run_chromium STEPS: runs $CASE/app.exe with its pages in a real Chromium
 # (the stand-in's Chromium engine) playing scenario STEPS (click, probe,
@@ -151,8 +162,8 @@ CHROMIUM_HELPER="$ROOT/engines/chromium/helper.mjs"
 # started must be gone: the program, the helper and Chromium.
 run_chromium() {
   printf '%s\n' "$1" >"$CASE/scenario.txt"
-  FAKE_WEBVIEW2_ENGINE=chromium FAKE_WEBVIEW2_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
-    FAKE_WEBVIEW2_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=${RUN_TIMEOUT:-90} run_exe "$CASE/app.exe"
+  VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
+    VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=${RUN_TIMEOUT:-90} run_exe "$CASE/app.exe"
   kill_case_processes
   expect_no_chromium_left
 }

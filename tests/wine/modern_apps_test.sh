@@ -23,7 +23,7 @@ request file:///media/clip.webm'
 test_the_filter_reaches_every_frame_where_the_browser_offers_it() {
   new_case filter-22
   pack_app '[App]\nID=com.vantrel.test.filter22\nName=Filter\nDirName=app\n'
-  FAKE_WEBVIEW2_OFFER_22=1 run_page 'request file:///index.html'
+  VANTREL_STANDIN_OFFER_22=1 run_page 'request file:///index.html'
   assert_eq 0 "$RC" "exit code"
   assert_contains "$CASE/webview2.jsonl" '{"call":"AddWebResourceRequestedFilterWithRequestSourceKinds","uri":"*","context":0,"kinds":4294967295}'
   ! grep -q '"call":"AddWebResourceRequestedFilter"' "$CASE/webview2.jsonl" || fail "the older filter was added too"

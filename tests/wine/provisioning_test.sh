@@ -16,7 +16,7 @@ test_runtime_present_writes_loader_once_and_sets_environment() {
   WEBVIEW2_BROWSER_EXECUTABLE_FOLDER='C:\elsewhere' WEBVIEW2_RELEASE_CHANNEL_PREFERENCE=1 \
     WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--inherited run_exe "$CASE/app.exe"
   assert_eq 0 "$RC" "exit code (prompt closed)"
-  cmp -s "$FAKE_LOADER" "$dir/Win64/WebView2LoaderWin64.dll" || fail "loader library not written from the package"
+  cmp -s "$STANDIN_LOADER" "$dir/Win64/WebView2LoaderWin64.dll" || fail "loader library not written from the package"
   assert_contains "$CASE/webview2.jsonl" '"call":"GetAvailableCoreWebView2BrowserVersionString","folder":null'
   assert_contains "$CASE/webview2.jsonl" "\"WEBVIEW2_USER_DATA_FOLDER\":\"C:\\\\users\\\\$(basename "$(dirname "$(dirname "$(wine_local_appdata)")")")\\\\AppData\\\\Local\\\\$id\\\\Win64\\\\\""
   assert_contains "$CASE/webview2.jsonl" '"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS":"--disable-logging","WEBVIEW2_BROWSER_EXECUTABLE_FOLDER":null,"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE":null'
@@ -35,7 +35,7 @@ test_runtime_missing_and_installation_not_allowed_shows_message_6() {
   dir=$(app_dir_of $id)
   rm -rf "$dir"
   pack_app "$(prov_ini $id 'EdgeInstaller=0\r\n')"
-  FAKE_WEBVIEW2_VERSION= run_exe "$CASE/app.exe"
+  VANTREL_STANDIN_VERSION= run_exe "$CASE/app.exe"
   assert_eq 0 "$RC" "exit code"
   assert_eq 1 "$(dialog_count)" "dialogs"
   assert_contains "$CASE/dialogs.jsonl" '"title":"Error","text":"The Microsoft WebView2 runtime is required to run this application. This application cannot continue and will be closed now.","buttons":["Accept"]'
@@ -47,8 +47,8 @@ test_declined_installation_deletes_the_folder_and_shows_message_8() {
   local id=com.vantrel.test.declined dir
   dir=$(app_dir_of $id)
   rm -rf "$dir"
-  pack_app "$(prov_ini $id)" --installer "$FAKE_INSTALLER"
-  FAKE_WEBVIEW2_VERSION= DIALOG_ANSWER=2,default run_exe "$CASE/app.exe"
+  pack_app "$(prov_ini $id)" --installer "$STANDIN_INSTALLER"
+  VANTREL_STANDIN_VERSION= DIALOG_ANSWER=2,default run_exe "$CASE/app.exe"
   assert_eq 0 "$RC" "exit code"
   assert_contains "$CASE/dialogs.jsonl" '"kind":"taskdialog","title":"Confirm","text":"The Microsoft WebView2 runtime is required to run this application. Do you want to install it now?","buttons":["Accept","Cancel"]'
   assert_contains "$CASE/dialogs.jsonl" '"title":"Error","text":"This application cannot continue and will be closed now."'
@@ -61,9 +61,9 @@ test_successful_installation_restarts_the_program() {
   local id=com.vantrel.test.installed dir
   dir=$(app_dir_of $id)
   rm -rf "$dir"
-  pack_app "$(prov_ini $id 'InstallFormColor=$00804020\r\nInstallIndicatorType=2\r\n')" --installer "$FAKE_INSTALLER"
-  FAKE_WEBVIEW2_VERSION= FAKE_INSTALLER_SUCCEEDS=1 FAKE_INSTALLER_SECONDS=5 SHOT_DIALOG_DELAY_MS=200 \
-    FAKE_WEBVIEW2_INSTALLED_MARKER="$(winpath "$CASE/installed.marker")" \
+  pack_app "$(prov_ini $id 'InstallFormColor=$00804020\r\nInstallIndicatorType=2\r\n')" --installer "$STANDIN_INSTALLER"
+  VANTREL_STANDIN_VERSION= VANTREL_STANDIN_INSTALLER_SUCCEEDS=1 VANTREL_STANDIN_INSTALLER_SECONDS=5 SHOT_DIALOG_DELAY_MS=200 \
+    VANTREL_STANDIN_INSTALLED_MARKER="$(winpath "$CASE/installed.marker")" \
     run_exe_with_screenshot installer-window 4 "$CASE/app.exe" $id "file:///app/child.html"
   assert_eq 0 "$RC" "exit code of the first process"
   assert_contains "$CASE/webview2.jsonl" '"call":"installer","arguments":"/silent /install"'
@@ -85,8 +85,8 @@ test_failed_installation_deletes_the_folder_and_shows_message_9() {
   local id=com.vantrel.test.failed dir
   dir=$(app_dir_of $id)
   rm -rf "$dir"
-  pack_app "$(prov_ini $id)" --installer "$FAKE_INSTALLER"
-  FAKE_WEBVIEW2_VERSION= run_exe "$CASE/app.exe"
+  pack_app "$(prov_ini $id)" --installer "$STANDIN_INSTALLER"
+  VANTREL_STANDIN_VERSION= run_exe "$CASE/app.exe"
   assert_eq 0 "$RC" "exit code"
   assert_contains "$CASE/webview2.jsonl" '"call":"installer"'
   assert_contains "$CASE/dialogs.jsonl" '"text":"You cancel the installation of Microsoft WebView2 runtime, This application cannot continue and will be closed now."'
@@ -98,7 +98,7 @@ test_installer_missing_from_the_package_ends_with_message_9() {
   local id=com.vantrel.test.noinstaller
   rm -rf "$(app_dir_of $id)"
   pack_app "$(prov_ini $id)"
-  FAKE_WEBVIEW2_VERSION= run_exe "$CASE/app.exe"
+  VANTREL_STANDIN_VERSION= run_exe "$CASE/app.exe"
   assert_eq 0 "$RC" "exit code"
   assert_contains "$CASE/dialogs.jsonl" '"text":"You cancel the installation'
 }
@@ -115,7 +115,7 @@ test_simultaneous_first_starts_all_start_without_a_dialog() {
   local pids=()
   for i in 1 2 3 4; do
     VANTREL_TEST_DIALOG_LOG="$CASE/dialogs-$i.jsonl" VANTREL_TEST_DIALOG_ANSWER=default \
-      FAKE_WEBVIEW2_TRANSCRIPT="$CASE/webview2-$i.jsonl" "$WINE" "$CASE/app.exe" >/dev/null 2>&1 &
+      VANTREL_STANDIN_TRANSCRIPT="$CASE/webview2-$i.jsonl" "$WINE" "$CASE/app.exe" >/dev/null 2>&1 &
     pids+=($!)
   done
   for i in 1 2 3 4; do
@@ -126,7 +126,7 @@ test_simultaneous_first_starts_all_start_without_a_dialog() {
     [ ! -s "$CASE/dialogs-$i.jsonl" ] || { fail "instance $i showed: $(cat "$CASE/dialogs-$i.jsonl")"; status=1; }
     kill -0 "${pids[$((i - 1))]}" 2>/dev/null || { fail "instance $i ended"; status=1; }
   done
-  cmp -s "$FAKE_LOADER" "$dir/Win64/WebView2LoaderWin64.dll" || { fail "loader library differs"; status=1; }
+  cmp -s "$STANDIN_LOADER" "$dir/Win64/WebView2LoaderWin64.dll" || { fail "loader library differs"; status=1; }
   [ -z "$(find "$dir/Win64" -maxdepth 1 -name '*.tmp')" ] || { fail "temporary copies left"; status=1; }
   kill "${pids[@]}" 2>/dev/null || true
   wait "${pids[@]}" 2>/dev/null || true

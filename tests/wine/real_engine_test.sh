@@ -166,35 +166,52 @@ close-window"
   ! sed -n '/"success":false/,$p' "$CASE/webview2.jsonl" | grep -qF '"script":"vtl.events.onCloseQuery();"' || fail "the error page was asked to agree"
 }
 
-test_real_engine_chromium_killed_raises_process_failed_and_nothing_is_left() {
-  new_demo_case chromium-killed
-  pack_app "$(demo_ini killed)"
-  # Killed while the scenario waits; then the person closes the window,
-  # which now closes at once (no page to ask).
-  printf '%s\n' "wait-for document.getElementById('runtime-status').textContent.includes('Running')" "mark loaded" \
-    "wait 6000" "close-window" >"$CASE/scenario.txt"
-  (
-    FAKE_WEBVIEW2_ENGINE=chromium FAKE_WEBVIEW2_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
-      FAKE_WEBVIEW2_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=60 run_exe "$CASE/app.exe"
-    echo "$RC" >"$CASE/rc"
-  ) &
-  local runner=$! browser=""
+# wait_for_mark TEXT: waits (up to 30 s) until the running case's scenario
+# reached "mark TEXT".
+wait_for_mark() {
   for _ in $(seq 1 150); do
-    grep -q '"scenario":"mark"' "$CASE/webview2.jsonl" 2>/dev/null && break
+    grep -q "\"scenario\":\"mark\",\"argument\":\"$1\"" "$CASE/webview2.jsonl" 2>/dev/null && return 0
     sleep 0.2
   done
+  fail "the scenario did not reach: $1"
+}
+
+# Chromium's renderer killed: the page is loaded again; Chromium's browser
+# process killed: a new browser shows the app again. Then the page decides
+# about closing as always, and nothing is left running.
+test_real_engine_a_killed_renderer_reloads_and_a_killed_browser_comes_back() {
+  new_demo_case chromium-killed
+  pack_app "$(demo_ini killed)"
+  local loaded="document.getElementById('runtime-status').textContent.includes('Running')"
+  printf '%s\n' "wait-for $loaded" "mark loaded" "wait 5000" "wait-for $loaded" "mark reloaded" "wait 8000" \
+    "wait-for $loaded" "probe document.title" "close-window" >"$CASE/scenario.txt"
+  (
+    VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
+      VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=90 run_exe "$CASE/app.exe"
+    echo "$RC" >"$CASE/rc"
+  ) &
+  local runner=$! renderer="" browser=""
+  wait_for_mark loaded
+  renderer=$(pgrep -f -- "/usr/lib/chromium/chromium .*--type=renderer" || true)
+  [ -n "$renderer" ] || fail "no Chromium renderer found"
+  kill -9 $renderer
+  wait_for_mark reloaded
   browser=$(pgrep -f -- "/usr/lib/chromium/chromium .*--remote-debugging-pipe" | head -1)
   [ -n "$browser" ] || fail "no Chromium browser process found"
   kill -9 "$browser"
-  local started=$SECONDS
   wait "$runner" || true
-  [ $((SECONDS - started)) -lt 30 ] || fail "the program did not end soon after Chromium died"
   kill_case_processes
   expect_no_chromium_left
-  assert_contains "$CASE/webview2.jsonl" '{"event":"ProcessFailed","kind":0}'
+  local t="$CASE/webview2.jsonl"
+  assert_contains "$t" '{"event":"ProcessFailed","kind":1}'
+  assert_contains "$t" '{"call":"Reload"}'
+  assert_contains "$t" '{"event":"ProcessFailed","kind":0}'
+  assert_eq 2 "$(grep -c '"call":"CreateCoreWebView2Environment","engine":"chromium"' "$t")" "a new browser after the old one died"
+  assert_eq 3 "$(grep -c '"waited":.*"ok":true' "$t")" "the app's page loaded each time"
+  assert_contains "$t" '{"probe":"document.title","result":"\"Vantrel Demo\""}'
+  # The page of the new browser agreed to close.
   assert_eq 0 "$(cat "$CASE/rc")" "exit code"
-  # Closed at once: the dead page was not asked.
-  ! sed -n '/"ProcessFailed"/,$p' "$CASE/webview2.jsonl" | grep -qF '"script":"vtl.events.onCloseQuery();"' || fail "the dead page was asked to agree"
+  sed -n '/"kind":0/,$p' "$t" | grep -qF '"script":"vtl.events.onCloseQuery();"' || fail "the new page was not asked"
 }
 
 test_real_engine_a_remote_page_cannot_use_the_bridge() {

@@ -52,7 +52,7 @@ test_windows_packer_packs_with_an_icon_directly() {
   convert -size 32x32 xc:'#2da44e' "$CASE/green.ico"
   set +e
   "$WINE" "$ROOT/build/windows/tools/pack/vantrel-pack.exe" --quiet --runtime "$(winpath "$RUNTIME")" \
-    --app "$(winpath "$CASE/app")" --ini "$(winpath "$CASE/vtl.ini")" --loader "$(winpath "$FAKE_LOADER")" \
+    --app "$(winpath "$CASE/app")" --ini "$(winpath "$CASE/vtl.ini")" --loader "$(winpath "$STANDIN_LOADER")" \
     --icon "$(winpath "$CASE/green.ico")" --product-name "Demo built on Windows" \
     --output "$(winpath "$CASE/app.exe")" >"$CASE/pack.txt" 2>&1
   local rc=$?

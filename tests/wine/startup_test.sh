@@ -34,7 +34,7 @@ test_missing_identity_ends_quietly() {
 # runtime's installation.
 test_identifier_that_is_not_a_folder_of_its_own_is_refused() {
   new_case bad-id
-  cp "$FAKE_LOADER" "$CASE/WebView2LoaderWin64.dll"
+  cp "$STANDIN_LOADER" "$CASE/WebView2LoaderWin64.dll"
   local appdata before after id status=0
   appdata=$(wine_local_appdata)
   mkdir -p "$appdata/com.vantrel.test.bystander"
@@ -43,7 +43,7 @@ test_identifier_that_is_not_a_folder_of_its_own_is_refused() {
     pack_raw "[App]\r\nID=$id\r\nName=Bad\r\nDirName=app\r\n" WebView2LoaderWin64.dll
     before=$(cd "$appdata/.." && find . | sort | md5sum)
     rm -f "$CASE/dialogs.jsonl"
-    FAKE_WEBVIEW2_VERSION='' DIALOG_ANSWER=2 run_exe "$CASE/app.exe"
+    VANTREL_STANDIN_VERSION='' DIALOG_ANSWER=2 run_exe "$CASE/app.exe"
     after=$(cd "$appdata/.." && find . | sort | md5sum)
     assert_eq 1 "$RC" "exit code for ID=$id" || status=1
     assert_contains "$CASE/dialogs.jsonl" '"title":"Application Error"' || status=1
@@ -85,7 +85,7 @@ test_wrong_password_is_an_application_error() {
 test_package_made_by_the_zip_tool_is_read() {
   new_case zip-tool
   printf '%b' '[app]\nid=com.vantrel.test.ziptool\nname=Zip\ndirname=app\nAllowInstances=1\n' >"$CASE/vtl.ini"
-  cp "$FAKE_LOADER" "$CASE/WebView2LoaderWin64.dll"
+  cp "$STANDIN_LOADER" "$CASE/WebView2LoaderWin64.dll"
   (cd "$CASE" && zip -q -P "$PASSWORD" pkg.zip vtl.ini WebView2LoaderWin64.dll app/index.html)
   cat "$RUNTIME" "$CASE/pkg.zip" >"$CASE/app.exe"
   local appdata

@@ -1,0 +1,99 @@
+// The stand-in for Microsoft's WebView2 loader library under Wine: the
+// loader's exports over the stand-in's object model, its pages in the
+// scripted engine or in a real Chromium. Configured by environment
+// variables (VANTREL_STANDIN_*; the older FAKE_WEBVIEW2_* names are still
+// read), see standin_options.h.
+#include <windows.h>
+#include <objbase.h>
+
+#include "engines/standin/chromium/chromium_engine_win32.h"
+#include "engines/standin/json_text.h"
+#include "engines/standin/loader/standin_options.h"
+#include "engines/standin/scenario.h"
+#include "engines/standin/session.h"
+
+using namespace vantrel::standin;
+
+namespace {
+
+// The process's one session, made from the environment at the first call
+// (the library's start-up value).
+Session& ProcessSession() {
+  static const std::shared_ptr<Session> session = [] {
+    auto made = Session::Create(ConfigFromEnvironment());
+    made->transcript().SetFile(StandInOption("TRANSCRIPT"));
+    return made;
+  }();
+  return *session;
+}
+
+// The session that makes environments: its scenario is read then (the
+// runtime check may load and free the library before).
+Session& EnvironmentSession() {
+  static const bool scenarioRead = [] {
+    const std::string scenario = StandInOption("SCENARIO");
+    if (!scenario.empty()) ProcessSession().scenario().Load(scenario);
+    // Played by this process only: windows it opens for the page start anew.
+    ClearStandInOption("SCENARIO");
+    return true;
+  }();
+  (void)scenarioRead;
+  return ProcessSession();
+}
+
+EngineStarter StarterFromEnvironment() {
+  if (!UsesChromium()) return {};
+  vantrel::standin::chromium::HelperOptions options;
+  const std::string node = StandInOption("NODE");
+  options.node = node.empty() ? u"Z:\\usr\\bin\\node" : vantrel::Utf8ToUtf16(node);
+  options.helperPath = StandInOption("CHROMIUM_HELPER");
+  return vantrel::standin::chromium::ChromiumEngineStarter(options);
+}
+
+HRESULT ReportVersion(const char* call, PCWSTR folder, LPWSTR* versionInfo) {
+  const std::string version = InstalledVersion();
+  ProcessSession().Record(std::string("{\"call\":\"") + call + "\",\"folder\":" +
+                          (folder ? J(folder) : std::string("null")) + ",\"answer\":" + J(version) +
+                          ",\"env\":" + BrowserEnvironmentJson() + "}");
+  if (!versionInfo) return E_POINTER;
+  *versionInfo = nullptr;
+  if (version.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  *versionInfo = vantrel::MakeCoTaskString(vantrel::Utf8ToUtf16(version));
+  return *versionInfo ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder,
+                                                                                          LPWSTR* versionInfo) {
+  return ReportVersion("GetAvailableCoreWebView2BrowserVersionString", browserExecutableFolder, versionInfo);
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE GetCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder,
+                                                                                 LPWSTR* versionInfo) {
+  return ReportVersion("GetCoreWebView2BrowserVersionString", browserExecutableFolder, versionInfo);
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  return EnvironmentSession().CreateEnvironment(handler, StarterFromEnvironment());
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  return EnvironmentSession().CreateEnvironment(handler, StarterFromEnvironment());
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE CompareBrowserVersions(PCWSTR, PCWSTR, int* result) {
+  if (result) *result = 0;
+  return S_OK;
+}
+
+// For test programs: the stand-in's objects alive now, and the breaches of
+// the contract recorded so far.
+__declspec(dllexport) int STDAPICALLTYPE StandInLiveObjects() { return ProcessSession().LiveObjects(); }
+__declspec(dllexport) int STDAPICALLTYPE StandInViolations() { return ProcessSession().Violations(); }
+
+}  // extern "C"

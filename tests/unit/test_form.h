@@ -1,0 +1,37 @@
+#pragma once
+// A browser host form without a window: the test browser inside, and the
+// window-side hooks recorded.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "shared/hosting/browser_form_core.h"
+#include "tests/unit/test_browser.h"
+
+namespace vantrel::test {
+
+class TestForm : public TBrowserFormCore {
+ public:
+  explicit TestForm(std::shared_ptr<standin::Session> session)
+      : TBrowserFormCore(std::make_unique<TestBrowser>(std::move(session))) {}
+  ~TestForm() override { DestroyBrowser(); }
+  TestBrowser& Browser() { return *static_cast<TestBrowser*>(EdgeBrowser()); }
+
+  int progressHidden = 0, focusMoved = 0, parentFocused = 0;
+  std::vector<std::pair<ustring, ustring>> started;
+
+ protected:
+  void HideProgressBar() override { ++progressHidden; }
+  void FocusParentOfParent() override { ++focusMoved; }
+  void FocusParent() override { ++parentFocused; }
+  ustring OwnExecutablePath() const override { return u"C:\\Apps\\Demo.exe"; }
+  void StartProcess(const ustring& exe, const ustring& parameters) override { started.emplace_back(exe, parameters); }
+  ustring ExternalScriptText() const override { return u"window.vtl = {};"; }
+  void PostToUiThread(std::function<void()> work) override { Browser().Later(std::move(work)); }
+  TRecoveryBudget::Clock::time_point Now() const override { return now; }
+
+ public:
+  TRecoveryBudget::Clock::time_point now{};
+};
+
+}  // namespace vantrel::test
