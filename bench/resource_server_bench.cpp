@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "request %d not answered\n", i);
       return 1;
     }
-    bytes += answer->Body.Size();
+    bytes += ReadAll(*answer->Body).size();  // as the browser reads it
   }
   const double served = SecondsSince(start);
 

@@ -15,6 +15,7 @@ set(VANTREL_CORE_SOURCES
   shared/hosting/mime_table.cpp
   shared/util/str_utils.cpp
   shared/hosting/package_resource_server.cpp
+  shared/hosting/response_stream.cpp
   shared/hosting/app_origin.cpp
   shared/hosting/resource_address.cpp
   shared/hosting/byte_range.cpp

@@ -6,7 +6,7 @@
 
 #include "platform/binary_file.h"
 #include "platform/com_text.h"
-#include "platform/memory_istream.h"
+#include "shared/hosting/response_stream.h"
 #include "shared/hosting/byte_range.h"
 #include "shared/hosting/resource_address.h"
 #include "shared/util/str_utils.h"
@@ -20,23 +20,25 @@ ustring FileNamePart(const ustring& path) {
   return cut == ustring::npos ? path : path.substr(cut + 1);
 }
 
-// A file's bytes, or those of the range.
-TMemoryStream ReadFile(const ustring& path, const TByteRange& range) {
-  BinaryFile file(path, BinaryFile::Mode::Read);
-  TMemoryStream bytes;
-  uint64_t left = range.kind == TByteRange::Kind::Part ? range.Length() : file.Size();
-  if (range.kind == TByteRange::Kind::Part) file.Seek(range.first);
-  bytes.Reserve(static_cast<size_t>(left));
-  uint8_t chunk[65536];
-  while (left > 0) {
-    const size_t got = file.Read(chunk, static_cast<size_t>(std::min<uint64_t>(sizeof chunk, left)));
-    if (got == 0) break;
-    bytes.Write(chunk, got);
-    left -= got;
+// A range of a file, read as it is asked for; the file is opened now, so a
+// file that cannot be opened is found at once.
+class TFileRangeSource final : public TByteSource {
+ public:
+  TFileRangeSource(const ustring& path, uint64_t offset, uint64_t length)
+      : file_(path, BinaryFile::Mode::Read), left_(length), size_(length) {
+    if (offset > 0) file_.Seek(offset);
   }
-  bytes.SetPosition(0);
-  return bytes;
-}
+  uint64_t Size() const override { return size_; }
+  size_t Read(uint8_t* buffer, size_t size) override {
+    const size_t got = file_.Read(buffer, static_cast<size_t>(std::min<uint64_t>(size, left_)));
+    left_ -= got;
+    return got;
+  }
+
+ private:
+  BinaryFile file_;
+  uint64_t left_, size_;
+};
 
 bool IsJavaScriptType(const ustring& type) {
   for (const char16_t* known : {u"text/javascript", u"application/javascript", u"application/x-javascript",
@@ -47,9 +49,11 @@ bool IsJavaScriptType(const ustring& type) {
   return false;
 }
 
-// The answer's status and range for a resource of `size` bytes.
-void ApplyRange(TResourceAnswer& answer, const TByteRange& range, uint64_t size) {
+// The range answered for a resource of `size` bytes: a partial one is
+// bounded, and the status says which.
+TByteRange ApplyRange(TResourceAnswer& answer, TByteRange range, uint64_t size) {
   if (range.kind == TByteRange::Kind::Part) {
+    if (range.Length() > kMaxPartialAnswer) range.last = range.first + kMaxPartialAnswer - 1;
     answer.StatusCode = 206;
     answer.ReasonPhrase = u"Partial Content";
     answer.ContentRange = U("bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
@@ -59,6 +63,26 @@ void ApplyRange(TResourceAnswer& answer, const TByteRange& range, uint64_t size)
     answer.ReasonPhrase = u"Range Not Satisfiable";
     answer.ContentRange = U("bytes */" + std::to_string(size));
   }
+  return range;
+}
+
+// The first byte and how many of a resource of `size` bytes the answer holds.
+std::pair<uint64_t, uint64_t> AnsweredBytes(const TByteRange& range, uint64_t size) {
+  switch (range.kind) {
+    case TByteRange::Kind::Part: return {range.first, range.Length()};
+    case TByteRange::Kind::Unsatisfiable: return {0, 0};
+    case TByteRange::Kind::Whole: break;
+  }
+  return {0, size};
+}
+
+TResourceAnswer NotFound() {
+  TResourceAnswer answer;
+  answer.StatusCode = 404;
+  answer.ReasonPhrase = u"Not Found";
+  answer.ContentType = u"text/plain";
+  answer.Body = std::make_shared<TMemoryByteSource>("Not Found");
+  return answer;
 }
 }  // namespace
 
@@ -98,15 +122,9 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
   if (!inputs.AppDirName.empty() && inputs.ExeZip) {
     const std::string entry = Utf16ToUtf8(inputs.AppDirName + u"/" + path);
     if (const auto size = inputs.ExeZip->EntrySize(entry)) {
-      const TByteRange range = ParseByteRange(rangeHeader, *size);
-      ApplyRange(answer, range, *size);
-      if (range.kind == TByteRange::Kind::Part) {
-        inputs.ExeZip->ExtractRange(entry, range.first, range.Length(), answer.Body);
-      } else if (range.kind == TByteRange::Kind::Whole) {
-        inputs.ExeZip->Extract(entry, answer.Body);
-      }
-      answer.Body.SetPosition(0);
-      return answer;
+      const auto [first, length] = AnsweredBytes(ApplyRange(answer, ParseByteRange(rangeHeader, *size), *size), *size);
+      answer.Body = inputs.ExeZip->OpenRange(entry, first, length);
+      if (answer.Body) return answer;
     }
   }
   // The secure origin serves the app's files only: never a literal path.
@@ -115,12 +133,13 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
   for (const ustring& candidate : candidates) {
     const int64_t size = FileSizeOf(candidate);
     if (size < 0) continue;
-    const TByteRange range = ParseByteRange(rangeHeader, static_cast<uint64_t>(size));
-    ApplyRange(answer, range, static_cast<uint64_t>(size));
-    if (range.kind != TByteRange::Kind::Unsatisfiable) answer.Body = ReadFile(candidate, range);
+    const uint64_t total = static_cast<uint64_t>(size);
+    const auto [first, length] = AnsweredBytes(ApplyRange(answer, ParseByteRange(rangeHeader, total), total), total);
+    answer.Body = std::make_shared<TFileRangeSource>(candidate, first, length);
     return answer;
   }
-  return std::nullopt;
+  // An address of the app is the app's to answer: it never goes elsewhere.
+  return NotFound();
 }
 
 void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args,
@@ -151,7 +170,7 @@ void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceReq
   ICoreWebView2Environment* environment = Sender->EnvironmentInterface();
   if (!answer || !environment) return;
 
-  const ComPtr<IStream> body = TMemoryIStream::Owning(std::move(answer->Body));
+  const ComPtr<IStream> body = TResponseStream::Make(std::move(answer->Body));
   ComPtr<ICoreWebView2WebResourceResponse> response;
   const ustring header = ResponseHeaders(*answer);
   if (SUCCEEDED(environment->CreateWebResourceResponse(body.Get(), answer->StatusCode, ToWide(answer->ReasonPhrase),

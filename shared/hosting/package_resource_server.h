@@ -7,7 +7,7 @@
 
 #include "platform/ustring.h"
 #include "shared/edge/edge_browser.h"
-#include "shared/util/memory_stream.h"
+#include "shared/util/byte_source.h"
 #include "shared/util/zip_archive.h"
 
 namespace vantrel {
@@ -26,12 +26,18 @@ struct TResourceAnswer {
   ustring ReasonPhrase = u"OK";
   ustring ContentType;
   ustring ContentRange;  // "bytes 0-99/1000" of a partial answer, "bytes */1000" of a refused range
-  TMemoryStream Body;    // rewound
+  std::shared_ptr<TByteSource> Body;  // read later, on any thread, as the browser reads it
 };
 
+// The most one partial answer carries: an open-ended range (the first
+// request of every video) or a larger one gets this much, and the browser
+// asks for the rest as it plays.
+inline constexpr uint64_t kMaxPartialAnswer = 4u << 20;
+
 // The answer for a request URI (with the value of its Range header, if any),
-// or none (the browser then handles it). Throws when an entry or file exists
-// but cannot be read.
+// or none when the address is not the app's (the browser then handles it);
+// an address of the app that neither the package nor the disk holds is
+// answered 404. Throws when an entry or file exists but cannot be read.
 std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const TResourceServerInputs& inputs,
                                                       const ustring& range = {});
 

@@ -132,15 +132,17 @@ constexpr size_t kBlock = 1u << 20;
 std::string Damaged(const std::string& name, const char* what) { return "Entry \"" + name + "\" " + what; }
 
 // Decrypts (or copies) stored data block by block from `position` to `end`,
-// saving the cipher's state at every checkpoint it passes; `out` receives
-// the bytes, or nothing when null (the cipher is only moved forward).
-void DecryptForward(TPkwareCipher* cipher, std::vector<TPkwareCipher::TState>* states, const uint8_t* data,
-                    uint64_t position, uint64_t end, uint8_t* out, uint32_t* crc) {
+// saving the cipher's state at every checkpoint it passes (into `states`,
+// shared: under its lock); `out` receives the bytes, or nothing when null
+// (the cipher is only moved forward).
+template <typename Checkpoints>
+void DecryptForward(TPkwareCipher* cipher, Checkpoints* states, const uint8_t* data, uint64_t position, uint64_t end,
+                    uint8_t* out, uint32_t* crc) {
   std::vector<uint8_t> scratch;
   while (position < end) {
-    if (cipher && position % TZipArchive::kCheckpointInterval == 0 &&
-        states->size() == position / TZipArchive::kCheckpointInterval) {
-      states->push_back(cipher->State());
+    if (cipher && position % TZipArchive::kCheckpointInterval == 0) {
+      std::lock_guard<std::mutex> guard(states->lock);
+      if (states->states.size() == position / TZipArchive::kCheckpointInterval) states->states.push_back(cipher->State());
     }
     const uint64_t boundary = (position / TZipArchive::kCheckpointInterval + 1) * TZipArchive::kCheckpointInterval;
     const size_t n = static_cast<size_t>(std::min(end, boundary) - position);
@@ -159,6 +161,166 @@ void DecryptForward(TPkwareCipher* cipher, std::vector<TPkwareCipher::TState>* s
     position += n;
   }
 }
+
+// Moves a fresh cipher to the last saved state at or before `offset` and
+// returns the position it stands at; states are saved on the way on, so the
+// next range nearby starts close to where it is needed.
+template <typename Checkpoints>
+uint64_t SeekCipher(TPkwareCipher& cipher, Checkpoints& saved, uint64_t offset) {
+  std::lock_guard<std::mutex> guard(saved.lock);
+  if (saved.states.empty()) return 0;
+  const size_t k =
+      static_cast<size_t>(std::min<uint64_t>(offset / TZipArchive::kCheckpointInterval, saved.states.size() - 1));
+  cipher.SetState(saved.states[k]);
+  return k * TZipArchive::kCheckpointInterval;
+}
+
+// Inflates deflated data as it is asked for, decrypting its input on the way.
+class TInflater {
+ public:
+  TInflater(const uint8_t* data, uint64_t dataSize, std::optional<TPkwareCipher> cipher, std::string name)
+      : data_(data), dataSize_(dataSize), cipher_(std::move(cipher)), name_(std::move(name)), input_(256u << 10) {
+    if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) throw EZipError("Cannot start decompression");
+  }
+  ~TInflater() { inflateEnd(&z_); }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  // Up to `room` bytes of the entry's next output; 0 once it has ended.
+  size_t Inflate(uint8_t* out, size_t room) {
+    size_t got = 0;
+    while (got == 0 && !ended_) {
+      if (z_.avail_in == 0) {
+        if (consumed_ == dataSize_) throw EZipError(Damaged(name_, "is damaged: its data ends early"));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(input_.size(), dataSize_ - consumed_));
+        if (cipher_) {
+          cipher_->Decrypt(data_ + consumed_, input_.data(), n);
+        } else {
+          std::memcpy(input_.data(), data_ + consumed_, n);
+        }
+        consumed_ += n;
+        z_.next_in = input_.data();
+        z_.avail_in = static_cast<uInt>(n);
+      }
+      z_.next_out = out;
+      z_.avail_out = static_cast<uInt>(room);
+      const int result = inflate(&z_, Z_NO_FLUSH);
+      got = room - z_.avail_out;
+      if (result == Z_STREAM_END) ended_ = true;
+      else if (result != Z_OK && !(result == Z_BUF_ERROR && z_.avail_in == 0)) {
+        throw EZipError(Damaged(name_, "is damaged: its data does not inflate"));
+      }
+    }
+    return got;
+  }
+
+ private:
+  z_stream z_{};
+  const uint8_t* data_;
+  uint64_t dataSize_;
+  std::optional<TPkwareCipher> cipher_;
+  std::string name_;
+  std::vector<uint8_t> input_;
+  uint64_t consumed_ = 0;
+  bool ended_ = false;
+};
+
+// A range of a stored entry, decrypted as it is read.
+template <typename Checkpoints>
+class TStoredRangeSource final : public TByteSource {
+ public:
+  TStoredRangeSource(TByteView bytes, const uint8_t* data, std::optional<TPkwareCipher> cipher,
+                     std::shared_ptr<Checkpoints> checkpoints, uint64_t offset, uint64_t end, bool whole,
+                     uint32_t expectedCrc, std::string name)
+      : bytes_(std::move(bytes)),
+        data_(data),
+        cipher_(std::move(cipher)),
+        checkpoints_(std::move(checkpoints)),
+        position_(offset),
+        start_(offset),
+        end_(end),
+        whole_(whole),
+        expectedCrc_(expectedCrc),
+        name_(std::move(name)) {}
+  uint64_t Size() const override { return end_ - start_; }
+  size_t Read(uint8_t* buffer, size_t size) override {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, end_ - position_));
+    DecryptForward(cipher_ ? &*cipher_ : nullptr, checkpoints_.get(), data_, position_, position_ + n, buffer,
+                   whole_ ? &crc_ : nullptr);
+    position_ += n;
+    if (whole_ && n > 0 && position_ == end_ && crc_ != expectedCrc_) {
+      throw EZipError(Damaged(name_, "is damaged: its CRC does not match"));
+    }
+    return n;
+  }
+
+ private:
+  TByteView bytes_;  // keeps the package alive
+  const uint8_t* data_;
+  std::optional<TPkwareCipher> cipher_;
+  std::shared_ptr<Checkpoints> checkpoints_;
+  uint64_t position_, start_, end_;
+  bool whole_;
+  uint32_t expectedCrc_;
+  uint32_t crc_ = static_cast<uint32_t>(crc32(0, Z_NULL, 0));
+  std::string name_;
+};
+
+// A range of a deflated entry: inflated from its start as it is read, the
+// bytes before the range skipped.
+class TDeflatedRangeSource final : public TByteSource {
+ public:
+  TDeflatedRangeSource(TByteView bytes, std::unique_ptr<TInflater> inflater, uint64_t offset, uint64_t length,
+                       uint64_t declaredSize, uint32_t expectedCrc, std::string name)
+      : bytes_(std::move(bytes)),
+        inflater_(std::move(inflater)),
+        skip_(offset),
+        length_(length),
+        left_(length),
+        declaredSize_(declaredSize),
+        expectedCrc_(expectedCrc),
+        name_(std::move(name)) {}
+  uint64_t Size() const override { return length_; }
+  size_t Read(uint8_t* buffer, size_t size) override {
+    std::vector<uint8_t> skipped;
+    while (skip_ > 0) {
+      skipped.resize(static_cast<size_t>(std::min<uint64_t>(skip_, 1u << 16)));
+      const size_t got = Next(skipped.data(), skipped.size());
+      if (got == 0) throw EZipError(Damaged(name_, "is shorter than its declared size"));
+      skip_ -= got;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, left_));
+    size_t done = 0;
+    while (done < want) {
+      const size_t got = Next(buffer + done, want - done);
+      if (got == 0) throw EZipError(Damaged(name_, "is shorter than its declared size"));
+      done += got;
+    }
+    left_ -= done;
+    return done;
+  }
+
+ private:
+  // The entry's next bytes, counted and checked against its size and CRC.
+  size_t Next(uint8_t* out, size_t room) {
+    const size_t got = inflater_->Inflate(out, room);
+    crc_ = static_cast<uint32_t>(crc32(crc_, out, static_cast<uInt>(got)));
+    produced_ += got;
+    if (produced_ > declaredSize_) throw EZipError(Damaged(name_, "is larger than its declared size"));
+    if (produced_ == declaredSize_ && crc_ != expectedCrc_) {
+      throw EZipError(Damaged(name_, "is damaged: its CRC does not match"));
+    }
+    return got;
+  }
+
+  TByteView bytes_;
+  std::unique_ptr<TInflater> inflater_;
+  uint64_t skip_, length_, left_, declaredSize_;
+  uint64_t produced_ = 0;
+  uint32_t expectedCrc_;
+  uint32_t crc_ = static_cast<uint32_t>(crc32(0, Z_NULL, 0));
+  std::string name_;
+};
 }  // namespace
 
 void TZipArchive::ExtractDirect(const Located& located, const std::string& utf8Name, TMemoryStream& target) {
@@ -172,44 +334,21 @@ void TZipArchive::ExtractDirect(const Located& located, const std::string& utf8N
   if (e.method == 0) {
     if (dataSize > e.size) throw EZipError(Damaged(utf8Name, "is larger than its declared size"));
     if (dataSize < e.size) throw EZipError(Damaged(utf8Name, "is shorter than its declared size"));
-    std::vector<TPkwareCipher::TState> states;
     uint8_t* out = target.Extend(static_cast<size_t>(e.size));
-    DecryptForward(cipher ? &*cipher : nullptr, &states, data, 0, e.size, out, &crc);
-    if (cipher) checkpoints_[located.index] = std::move(states);
+    DecryptForward(cipher ? &*cipher : nullptr, CheckpointsOf(located.index).get(), data, 0, e.size, out, &crc);
   } else {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw EZipError("Cannot start decompression");
-    const std::unique_ptr<z_stream, int (*)(z_stream*)> closer(&z, inflateEnd);
-    std::vector<uint8_t> input(256u << 10);
-    uint64_t consumed = 0, produced = 0;
-    int result = Z_OK;
-    while (result != Z_STREAM_END) {
-      if (z.avail_in == 0) {
-        if (consumed == dataSize) throw EZipError(Damaged(utf8Name, "is damaged: its data ends early"));
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(input.size(), dataSize - consumed));
-        if (cipher) {
-          cipher->Decrypt(data + consumed, input.data(), n);
-        } else {
-          std::memcpy(input.data(), data + consumed, n);
-        }
-        consumed += n;
-        z.next_in = input.data();
-        z.avail_in = static_cast<uInt>(n);
-      }
+    TInflater inflater(data, dataSize, std::move(cipher), utf8Name);
+    uint64_t produced = 0;
+    for (;;) {
       // Never past the declared size: one byte more is enough to see that.
       const size_t room = static_cast<size_t>(std::min<uint64_t>(kBlock, e.size - produced + 1));
       uint8_t* out = target.Extend(room);
-      z.next_out = out;
-      z.avail_out = static_cast<uInt>(room);
-      result = inflate(&z, Z_NO_FLUSH);
-      const size_t got = room - z.avail_out;
-      target.GiveBack(z.avail_out);
+      const size_t got = inflater.Inflate(out, room);
+      target.GiveBack(room - got);
       crc = static_cast<uint32_t>(crc32(crc, out, static_cast<uInt>(got)));
       produced += got;
       if (produced > e.size) throw EZipError(Damaged(utf8Name, "is larger than its declared size"));
-      if (result != Z_OK && result != Z_STREAM_END && !(result == Z_BUF_ERROR && z.avail_in == 0)) {
-        throw EZipError(Damaged(utf8Name, "is damaged: its data does not inflate"));
-      }
+      if (got == 0) break;
     }
     if (produced != e.size) throw EZipError(Damaged(utf8Name, "is shorter than its declared size"));
   }
@@ -313,23 +452,52 @@ bool TZipArchive::ExtractRange(const std::string& utf8Name, uint64_t offset, uin
       return true;
     }
     TPkwareCipher cipher = StartCipher(located, utf8Name);
-    std::vector<TPkwareCipher::TState>& states = checkpoints_[index];
-    // From the last saved state at or before the offset; states are saved
-    // on the way, so the next range nearby starts close to where it is needed.
-    uint64_t position = 0;
-    if (!states.empty()) {
-      const size_t k = static_cast<size_t>(std::min<uint64_t>(offset / kCheckpointInterval, states.size() - 1));
-      cipher.SetState(states[k]);
-      position = k * kCheckpointInterval;
-    }
-    DecryptForward(&cipher, &states, data, position, offset, nullptr, nullptr);
-    DecryptForward(&cipher, &states, data, offset, end, out, nullptr);
+    const auto states = CheckpointsOf(index);
+    DecryptForward(&cipher, states.get(), data, SeekCipher(cipher, *states, offset), offset, nullptr, nullptr);
+    DecryptForward(&cipher, states.get(), data, offset, end, out, nullptr);
   } catch (...) {
     target.Truncate(std::max(oldSize, start));
     target.SetPosition(start);
     throw;
   }
   return true;
+}
+
+std::shared_ptr<TZipArchive::TCheckpoints> TZipArchive::CheckpointsOf(unsigned long long index) {
+  auto& slot = checkpoints_[index];
+  if (!slot) slot = std::make_shared<TCheckpoints>();
+  return slot;
+}
+
+
+std::unique_ptr<TByteSource> TZipArchive::OpenRange(const std::string& utf8Name, uint64_t offset, uint64_t length) {
+  const long long found = Find(utf8Name);
+  if (found < 0) return nullptr;
+  const auto index = static_cast<unsigned long long>(found);
+  const bool direct = !directory_.empty() && (directory_[index].method == 0 || directory_[index].method == 8);
+  if (!direct) {
+    // Read by libzip, here and now: only small or unusual entries take this way.
+    TMemoryStream range;
+    ExtractRange(utf8Name, offset, length, range);
+    return std::make_unique<TMemoryByteSource>(std::string(reinterpret_cast<const char*>(range.Data()), range.Size()));
+  }
+  const Located located = Locate(index, utf8Name);
+  const TZipDirectoryEntry& e = *located.entry;
+  const uint64_t start = std::min(offset, e.size);
+  const uint64_t end = start + std::min(length, e.size - start);
+  const uint8_t* data = located.data + (located.encrypted ? TPkwareCipher::kHeaderSize : 0);
+  const uint64_t dataSize = located.dataSize - (located.encrypted ? TPkwareCipher::kHeaderSize : 0);
+  std::optional<TPkwareCipher> cipher;
+  if (located.encrypted) cipher = StartCipher(located, utf8Name);
+  if (e.method == 8) {
+    return std::make_unique<TDeflatedRangeSource>(bytes_, std::make_unique<TInflater>(data, dataSize, std::move(cipher), utf8Name),
+                                                  start, end - start, e.size, e.crc, utf8Name);
+  }
+  if (dataSize != e.size) throw EZipError(Damaged(utf8Name, "is damaged: its sizes disagree"));
+  auto states = CheckpointsOf(index);
+  if (cipher) DecryptForward(&*cipher, states.get(), data, SeekCipher(*cipher, *states, start), start, nullptr, nullptr);
+  return std::make_unique<TStoredRangeSource<TCheckpoints>>(bytes_, data, std::move(cipher), std::move(states), start,
+                                                            end, start == 0 && end == e.size, e.crc, utf8Name);
 }
 
 std::vector<std::string> TZipArchive::EntryNames() const {

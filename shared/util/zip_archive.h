@@ -6,6 +6,7 @@
 // target, and stored entries can be read from any offset.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/ustring.h"
+#include "shared/util/byte_source.h"
 #include "shared/util/byte_view.h"
 #include "shared/util/memory_stream.h"
 #include "shared/util/pkware_cipher.h"
@@ -70,6 +72,13 @@ class TZipArchive {
   // `limit`) and cut.
   bool ExtractRange(const std::string& utf8Name, uint64_t offset, uint64_t length, TMemoryStream& target,
                     uint64_t limit = kNoLimit);
+  // A source of `length` bytes of the entry from `offset` on (fewer at its
+  // end), read later and on any thread, or null when there is no such
+  // entry: the bytes are decrypted and inflated as they are read, so nothing
+  // of the entry is held in memory. A stored entry starts from its nearest
+  // saved cipher state; the CRC is checked when the whole entry was read.
+  // Throws EZipError when the entry cannot be read at all (wrong password).
+  std::unique_ptr<TByteSource> OpenRange(const std::string& utf8Name, uint64_t offset, uint64_t length);
   // The entry's size, if there is such an entry.
   std::optional<uint64_t> EntrySize(const std::string& utf8Name) const;
 
@@ -101,8 +110,14 @@ class TZipArchive {
   std::string password_;
   std::unordered_map<std::string, unsigned long long> index_;
   std::vector<TZipDirectoryEntry> directory_;  // in libzip's order; empty when unread
-  // Cipher states of stored entries at every kCheckpointInterval of their data.
-  std::unordered_map<unsigned long long, std::vector<TPkwareCipher::TState>> checkpoints_;
+  // Cipher states of stored entries at every kCheckpointInterval of their
+  // data, shared with the readers that add them as they pass (any thread).
+  struct TCheckpoints {
+    std::mutex lock;
+    std::vector<TPkwareCipher::TState> states;
+  };
+  std::shared_ptr<TCheckpoints> CheckpointsOf(unsigned long long index);
+  std::unordered_map<unsigned long long, std::shared_ptr<TCheckpoints>> checkpoints_;
 };
 
 }  // namespace vantrel

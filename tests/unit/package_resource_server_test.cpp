@@ -4,6 +4,7 @@
 
 #include "runtime/startup_values.h"
 #include "shared/hosting/byte_range.h"
+#include "shared/hosting/response_stream.h"
 #include "shared/hosting/resource_address.h"
 #include "tests/unit/test_browser.h"
 #include "tests/unit/test_support.h"
@@ -11,9 +12,9 @@
 namespace vantrel {
 namespace {
 
-std::string Text(const TMemoryStream& s) { return std::string(s.Bytes().begin(), s.Bytes().end()); }
+std::string Text(const std::shared_ptr<TByteSource>& s) { return ReadAll(*s); }
 
-class ResourceServerTest : public ::testing::Test {
+class ResourceServerTest : public ::testing::Test, public test::StandInFixture {
  protected:
   void SetUp() override {
     auto stream = std::make_shared<TMemoryStream>();
@@ -46,43 +47,43 @@ class ResourceServerTest : public ::testing::Test {
 TEST_F(ResourceServerTest, ResolvesFromThePackageFirst) {
   struct Case {
     const char16_t* uri;
-    const char* body;           // nullptr: no answer
+    int status;        // 0: not an address of the app, no answer
+    const char* body;  // nullptr: not compared
     const char16_t* type;
   } cases[] = {
-      {u"file:///index.html", "<h1>package</h1>", u"text/html"},
-      {u"file:///Index.HTML", "<h1>package</h1>", u"text/html"},
+      {u"file:///index.html", 200, "<h1>package</h1>", u"text/html"},
+      {u"file:///Index.HTML", 200, "<h1>package</h1>", u"text/html"},
       // The scheme test ignores case, the removal of "file:///" does not.
-      {u"FILE:///index.html", nullptr, nullptr},
-      {u"file:///img/logo.png", nullptr, u"image/x-png"},
+      {u"FILE:///index.html", 404, "Not Found", u"text/plain"},
+      {u"file:///img/logo.png", 200, nullptr, u"image/x-png"},
       // Addresses as browsers send them: escapes decoded, no query or fragment.
-      {u"file:///my%20page.html", "spaced", u"text/html"},
-      {u"file:///my page.html", "spaced", u"text/html"},
-      {u"file:///caf%C3%A9.html", "accented", u"text/html"},
-      {u"file:///index.html?x=1", "<h1>package</h1>", u"text/html"},
-      {u"file:///index.html#top", "<h1>package</h1>", u"text/html"},
-      {u"file:///app.js?v=2", "js", u"text/javascript"},
-      {u"file:///my%2", nullptr, nullptr},
-      {u"file:///assets.d/readme", "readme", u"application/octet-stream"},
-      {u"http://example.com/index.html", nullptr, nullptr},
-      {u"https://example.com/", nullptr, nullptr},
-      {u"file:///nothing.css", nullptr, nullptr},
+      {u"file:///my%20page.html", 200, "spaced", u"text/html"},
+      {u"file:///my page.html", 200, "spaced", u"text/html"},
+      {u"file:///caf%C3%A9.html", 200, "accented", u"text/html"},
+      {u"file:///index.html?x=1", 200, "<h1>package</h1>", u"text/html"},
+      {u"file:///index.html#top", 200, "<h1>package</h1>", u"text/html"},
+      {u"file:///app.js?v=2", 200, "js", u"text/javascript"},
+      {u"file:///my%2", 404, "Not Found", u"text/plain"},
+      {u"file:///assets.d/readme", 200, "readme", u"application/octet-stream"},
+      {u"http://example.com/index.html", 0, nullptr, nullptr},
+      {u"https://example.com/", 0, nullptr, nullptr},
+      // The app's own address is the app's to answer, also when it has no such file.
+      {u"file:///nothing.css", 404, "Not Found", u"text/plain"},
   };
   for (const auto& c : cases) {
     const auto answer = ResolvePackageResource(c.uri, inputs_);
-    if (c.uri == std::u16string(u"file:///img/logo.png")) {
-      ASSERT_TRUE(answer);
-      EXPECT_EQ(answer->ContentType, u"image/x-png");
-      EXPECT_EQ(answer->Body.Size(), 17u);
-      continue;
-    }
-    if (!c.body) {
+    if (c.status == 0) {
       EXPECT_FALSE(answer) << Utf16ToUtf8(c.uri);
       continue;
     }
     ASSERT_TRUE(answer) << Utf16ToUtf8(c.uri);
-    EXPECT_EQ(Text(answer->Body), c.body) << Utf16ToUtf8(c.uri);
+    EXPECT_EQ(answer->StatusCode, c.status) << Utf16ToUtf8(c.uri);
     EXPECT_EQ(answer->ContentType, c.type) << Utf16ToUtf8(c.uri);
-    EXPECT_EQ(answer->Body.Position(), 0u);
+    if (c.body) {
+      EXPECT_EQ(Text(answer->Body), c.body) << Utf16ToUtf8(c.uri);
+    } else {
+      EXPECT_EQ(answer->Body->Size(), 17u) << Utf16ToUtf8(c.uri);
+    }
   }
 }
 
@@ -177,19 +178,64 @@ TEST_F(ResourceServerTest, RangesAreAnsweredWithTheirBytesAndHeaders) {
   auto refused = ResolvePackageResource(u"file:///media/clip.bin", inputs_, u"bytes=400000-");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->StatusCode, 416);
-  EXPECT_EQ(refused->Body.Size(), 0u);
+  EXPECT_EQ(refused->Body->Size(), 0u);
   EXPECT_EQ(ResponseHeaders(*refused), u"Content-Type: application/octet-stream; charset=utf-8\r\n"
                                        u"Content-Range: bytes */300003");
   auto whole = ResolvePackageResource(u"file:///media/clip.bin", inputs_, u"bytes=0-1,4-5");
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->StatusCode, 200);
-  EXPECT_EQ(whole->Body.Size(), size);
+  EXPECT_EQ(whole->Body->Size(), size);
   EXPECT_EQ(ResponseHeaders(*whole), u"Content-Type: application/octet-stream; charset=utf-8");
   // From the folder beside the program too.
   auto disk = ResolvePackageResource(u"file:///disk.txt", inputs_, u"bytes=5-");
   ASSERT_TRUE(disk);
   EXPECT_EQ(disk->StatusCode, 206);
   EXPECT_EQ(Text(disk->Body), "disk");
+}
+
+// An open-ended or very large range is answered with a bounded part (the
+// browser asks on for the rest), read from the package as it is read: no
+// answer holds a whole large entry.
+TEST_F(ResourceServerTest, LargeRangesAreAnsweredInBoundedParts) {
+  const uint64_t size = 10u << 20;
+  std::string video(size, '\0');
+  for (uint64_t i = 0; i < size; ++i) video[i] = static_cast<char>('a' + i % 23);
+  TZipArchive big;
+  big.SetPassword(kPackagePassword);
+  auto stream = std::make_shared<TMemoryStream>();
+  const auto bytes = test::MakePackage({{"app/video.webm", video}}, kPackagePassword, false);
+  stream->Write(bytes.data(), bytes.size());
+  big.Open(stream);
+  inputs_.ExeZip = &big;
+  const struct {
+    const char16_t* range;
+    uint64_t first, last;
+  } cases[] = {
+      {u"bytes=0-", 0, kMaxPartialAnswer - 1},
+      {u"bytes=1000-9000000", 1000, 1000 + kMaxPartialAnswer - 1},
+      {u"bytes=10485000-", 10485000, size - 1},
+      {u"bytes=-100", size - 100, size - 1},
+  };
+  for (const auto& c : cases) {
+    auto answer = ResolvePackageResource(u"file:///video.webm", inputs_, c.range);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->StatusCode, 206);
+    EXPECT_EQ(answer->ContentRange, U("bytes " + std::to_string(c.first) + "-" + std::to_string(c.last) + "/" +
+                                      std::to_string(size)))
+        << Utf16ToUtf8(c.range);
+    // Through the stream the browser reads, as its sequential stream.
+    const ComPtr<IStream> body = TResponseStream::Make(answer->Body);
+    const ComPtr<ISequentialStream> sequential = body.As<ISequentialStream>();
+    ASSERT_TRUE(sequential);
+    EXPECT_TRUE(body.As<IAgileObject>()) << "read on the browser's own thread";
+    std::string read(static_cast<size_t>(c.last - c.first + 10), '\0');
+    ULONG got = 0, more = 0;
+    EXPECT_EQ(sequential->Read(read.data(), static_cast<ULONG>(read.size()), &got), S_FALSE);
+    EXPECT_EQ(got, c.last - c.first + 1);
+    EXPECT_EQ(sequential->Read(read.data(), 10, &more), S_FALSE);
+    EXPECT_EQ(more, 0u);
+    EXPECT_TRUE(read.substr(0, got) == video.substr(c.first, got)) << Utf16ToUtf8(c.range);
+  }
 }
 
 // Module scripts, style sheets and WebAssembly fail with the wrong type, and
@@ -213,9 +259,11 @@ TEST_F(ResourceServerTest, TheSecureOriginServesThePackageAndTheFolderOnly) {
   ASSERT_TRUE(page);
   EXPECT_EQ(Text(page->Body), "<h1>package</h1>");
   EXPECT_EQ(Text(ResolvePackageResource(u"https://app.localhost/disk.txt", inputs_)->Body), "from disk");
-  // No literal paths: an absolute path is no file of the app here.
+  // No literal paths: an absolute path is no file of the app here, and the
+  // app's origin answers for itself (never the network).
   const ustring literal = u"https://app.localhost/" + Utf8ToUtf16(dir_.File("disk.txt"));
-  EXPECT_FALSE(ResolvePackageResource(literal, inputs_));
+  EXPECT_EQ(ResolvePackageResource(literal, inputs_)->StatusCode, 404);
+  EXPECT_EQ(ResolvePackageResource(u"https://app.localhost/missing-page.html", inputs_)->StatusCode, 404);
   // file:/// addresses still work.
   EXPECT_TRUE(ResolvePackageResource(u"file:///index.html", inputs_));
 }
@@ -237,20 +285,19 @@ TEST_F(ResourceServerTest, DiskSourcesAndSwitches) {
 }
 
 TEST_F(ResourceServerTest, AnswersThroughTheBrowserWithTheOneHeaderLine) {
-  fake_webview2::ResetSettings();
-  fake_webview2::ClearTranscript();
-  test::TestBrowser browser;
+  session->transcript().Clear();
+  test::TestBrowser browser(session);
   browser.ParentChanged(true);
   browser.Settle();
   browser.AddWebResourceRequestedFilter(u"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   browser.SetOnWebResourceRequested([&](TCustomEdgeBrowser* sender, TWebResourceRequestedEventArgs* args) {
     EdgeBrowserWebResourceRequested(sender, args, inputs_);
   });
-  fake_webview2::PageRequestResource(u"file:///index.html");
-  fake_webview2::PageRequestResource(u"file:///img/logo.png");
-  fake_webview2::PageRequestResource(u"http://example.com/");
-  fake_webview2::PageRequestResource(u"file:///index.html");
-  const auto& t = fake_webview2::Transcript();
+  for (const char16_t* uri : {u"file:///index.html", u"file:///img/logo.png", u"http://example.com/", u"file:///index.html"}) {
+    Page().RequestResource(uri);
+    browser.Settle();
+  }
+  const auto& t = Transcript();
   ASSERT_GE(t.size(), 4u);
   const auto& html = t[t.size() - 4];
   EXPECT_NE(html.find("\"answered\":true,\"status\":200,\"reason\":\"OK\","
@@ -272,21 +319,21 @@ TEST_F(ResourceServerTest, AnUnreadableEntryGivesNoAnswerAndServingGoesOn) {
   damaged.Open(stream);
   inputs_.ExeZip = &damaged;
   EXPECT_THROW(ResolvePackageResource(u"file:///index.html", inputs_), EZipError);
-
-  fake_webview2::ResetSettings();
-  fake_webview2::ClearTranscript();
-  test::TestBrowser browser;
+  session->transcript().Clear();
+  test::TestBrowser browser(session);
   browser.ParentChanged(true);
   browser.Settle();
   browser.AddWebResourceRequestedFilter(u"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   browser.SetOnWebResourceRequested([&](TCustomEdgeBrowser* sender, TWebResourceRequestedEventArgs* args) {
     EdgeBrowserWebResourceRequested(sender, args, inputs_);
   });
-  fake_webview2::PageRequestResource(u"file:///index.html");
-  EXPECT_NE(fake_webview2::Transcript().back().find("\"answered\":false"), std::string::npos);
+  Page().RequestResource(u"file:///index.html");
+  browser.Settle();
+  EXPECT_NE(Transcript().back().find("\"answered\":false"), std::string::npos);
   inputs_.ExeZip = &zip_;
-  fake_webview2::PageRequestResource(u"file:///index.html");
-  EXPECT_NE(fake_webview2::Transcript().back().find("\"answered\":true"), std::string::npos);
+  Page().RequestResource(u"file:///index.html");
+  browser.Settle();
+  EXPECT_NE(Transcript().back().find("\"answered\":true"), std::string::npos);
 }
 
 }  // namespace

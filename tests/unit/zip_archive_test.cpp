@@ -151,10 +151,36 @@ TEST(ZipArchive, RangesReadAsTheSameBytesAsTheWholeEntry) {
         const std::string expected = r.offset < size ? content.substr(r.offset, r.length) : std::string();
         EXPECT_TRUE(ToString(part) == expected)
             << "deflate " << deflate << " readFirst " << readFirst << " offset " << r.offset << " length " << r.length;
+        // The same bytes from a source read later, in blocks of any size.
+        auto source = zip.OpenRange("media/clip.bin", r.offset, r.length);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->Size(), expected.size());
+        std::string read;
+        uint8_t block[70001];
+        for (size_t n = 1, got; (got = source->Read(block, n)) > 0; n = n * 7 % sizeof block + 1) {
+          read.append(reinterpret_cast<char*>(block), got);
+        }
+        EXPECT_TRUE(read == expected) << "source: deflate " << deflate << " offset " << r.offset << " length " << r.length;
       }
       TMemoryStream none;
       EXPECT_FALSE(zip.ExtractRange("media/missing.bin", 0, 1, none));
+      EXPECT_FALSE(zip.OpenRange("media/missing.bin", 0, 1));
     }
+  }
+}
+
+// A source keeps the package's bytes: it may be read after the archive went.
+TEST(ZipArchive, ASourceOutlivesItsArchive) {
+  const std::string content = RandomText(300000, 5);
+  for (bool deflate : {false, true}) {
+    std::unique_ptr<TByteSource> source;
+    {
+      TZipArchive zip;
+      zip.SetPassword(kPackagePassword);
+      zip.Open(StreamOf(test::MakePackage({{"a.bin", content}}, kPackagePassword, deflate)));
+      source = zip.OpenRange("a.bin", 1000, 200000);
+    }
+    EXPECT_TRUE(ReadAll(*source) == content.substr(1000, 200000)) << deflate;
   }
 }
 
@@ -170,6 +196,9 @@ TEST(ZipArchive, DamagedDataIsFoundByItsCrc) {
     TMemoryStream target;
     EXPECT_THROW(zip.Extract(std::string("a.bin"), target), EZipError) << deflate;
     EXPECT_EQ(target.Size(), 0u);
+    // Read as a source: at the end, where the whole entry has been seen.
+    auto source = zip.OpenRange("a.bin", 0, content.size());
+    EXPECT_THROW(ReadAll(*source), EZipError) << deflate;
   }
 }
 
@@ -244,6 +273,7 @@ TEST(ZipArchive, SurvivesTruncatedAndBitFlippedPackages) {
         try {
           zip.Extract(name, out);
           zip.ExtractRange(name, 10, 100, out);
+          if (auto source = zip.OpenRange(name, 0, TZipArchive::kNoLimit)) ReadAll(*source);
         } catch (const EZipError&) {
         }
       }

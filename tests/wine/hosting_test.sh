@@ -35,8 +35,13 @@ request https://example.com/css/site.css'
   done
   # A query is no part of the file's name.
   assert_contains "$t" "\"uri\":\"file:///index.html?x=1\",\"filtered\":true,\"answered\":true,\"status\":200,\"reason\":\"OK\",\"headers\":\"Content-Type: text/html; charset=utf-8\",\"bodyLength\":$(stat -c %s "$demo/index.html"),"
-  # Only the exact text "file:///" is taken off, so this one is looked for under its own name.
-  for uri in FILE:///pages/about.html file:///missing.html http://example.com/index.html https://example.com/css/site.css; do
+  # Only the exact text "file:///" is taken off, so the first is looked for
+  # under its own name: the app's addresses it lacks are answered 404.
+  for uri in FILE:///pages/about.html file:///missing.html; do
+    assert_contains "$t" "\"uri\":\"$uri\",\"filtered\":true,\"answered\":true,\"status\":404,\"reason\":\"Not Found\""
+  done
+  # Other sites are not the app's to answer.
+  for uri in http://example.com/index.html https://example.com/css/site.css; do
     assert_contains "$t" "\"uri\":\"$uri\",\"filtered\":true,\"answered\":false}"
   done
 }
