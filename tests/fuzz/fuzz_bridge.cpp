@@ -2,6 +2,7 @@
 // a platform that answers without touching the system.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "shared/bridge/browser_external_module.h"
@@ -22,6 +23,7 @@ class InertPlatform : public IBridgePlatform {
   ustring GetUserDocumentsDirPath() override { return u"C:\\Docs\\"; }
   ustring GetUserDesktopDirPath() override { return u"C:\\Desk\\"; }
   void ShowMessage(const ustring&) override {}
+  void RunLater(std::function<void()> work) override { work(); }
   ustring InvalidPathMessage() override { return u"Invalid name."; }
 };
 }  // namespace
