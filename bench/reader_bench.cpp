@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   const auto file = TMappedFile::Open(Utf8ToUtf16(dir.File("p.zip")));
   TZipArchive zip;
   zip.SetPassword(kPackagePassword);
-  zip.Open(TByteView{file, file->Data(), static_cast<size_t>(file->Size())});
+  zip.Open(TByteView{file, file->Data(), static_cast<size_t>(file->Size()), {}});
 
   std::printf("reader bench: stored entries of 1 MB, 20 MB and %llu MB, best of %d rounds\n",
               static_cast<unsigned long long>(largeMb), rounds);

@@ -19,12 +19,18 @@ class TMappedFile {
 
   const uint8_t* Data() const { return data_; }
   uint64_t Size() const { return size_; }
+  // Copies bytes of the file without touching the mapping: pages read
+  // through a mapping count as the process's memory until the system takes
+  // them back, those read from the file only as the system's cache. Any
+  // thread. Throws EFileError when the file cannot be read.
+  void ReadAt(uint64_t offset, void* buffer, size_t size) const;
 
  private:
   TMappedFile() = default;
   const uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
   [[maybe_unused]] void* handle_ = nullptr;  // the system's mapping object, where it has one
+  void* file_ = nullptr;                     // the file, for ReadAt (a handle, or a descriptor)
 };
 
 }  // namespace vantrel

@@ -33,12 +33,25 @@ std::shared_ptr<const TMappedFile> TMappedFile::Open(const ustring& path) {
     }
     file->data_ = static_cast<const uint8_t*>(view);
   }
-  close(fd);  // the mapping keeps the file
+  file->file_ = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
   return file;
 }
 
 TMappedFile::~TMappedFile() {
   if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+  close(static_cast<int>(reinterpret_cast<intptr_t>(file_)));
+}
+
+void TMappedFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(file_));
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (size > 0) {
+    const ssize_t got = pread(fd, out, size, static_cast<off_t>(offset));
+    if (got <= 0) throw EFileError(std::string("Cannot read a mapped file. ") + (got < 0 ? std::strerror(errno) : "It ended early."));
+    out += got;
+    offset += static_cast<uint64_t>(got);
+    size -= static_cast<size_t>(got);
+  }
 }
 
 }  // namespace vantrel

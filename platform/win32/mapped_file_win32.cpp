@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/errors.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
@@ -9,7 +11,7 @@
 namespace vantrel {
 
 std::shared_ptr<const TMappedFile> TMappedFile::Open(const ustring& path) {
-  const win32::UniqueHandle file(CreateFileW(win32::W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+  win32::UniqueHandle file(CreateFileW(win32::W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   const auto fail = [&](const char* what) {
     return EFileError(std::string(what) + " \"" + Utf16ToUtf8(path) + "\". " +
@@ -27,12 +29,32 @@ std::shared_ptr<const TMappedFile> TMappedFile::Open(const ustring& path) {
   if (!view) throw fail("Cannot map file");
   mapped->data_ = static_cast<const uint8_t*>(view);
   mapped->handle_ = mapping.Release();
+  mapped->file_ = file.Release();
   return mapped;
 }
 
 TMappedFile::~TMappedFile() {
   if (data_) UnmapViewOfFile(data_);
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+  if (file_) CloseHandle(static_cast<HANDLE>(file_));
+}
+
+void TMappedFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (size > 0) {
+    // A positioned read: the handle has no position of its own to share.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (!file_ || !ReadFile(static_cast<HANDLE>(file_), out, want, &got, &at) || got == 0) {
+      throw EFileError("Cannot read the program file. " + win32::SystemErrorMessage(GetLastError()));
+    }
+    out += got;
+    offset += got;
+    size -= got;
+  }
 }
 
 }  // namespace vantrel

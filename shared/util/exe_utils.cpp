@@ -100,6 +100,9 @@ TByteView TExeUtils::MapZipFromExe() {
   TByteView view;
   view.data = file->Data() + imageEnd;
   view.size = total;
+  view.copy = [file = file.get(), imageEnd](uint64_t offset, uint8_t* out, size_t size) {
+    file->ReadAt(imageEnd + offset, out, size);
+  };
   view.owner = std::move(file);
   return view;
 }

@@ -135,9 +135,13 @@ std::string Damaged(const std::string& name, const char* what) { return "Entry \
 // saving the cipher's state at every checkpoint it passes (into `states`,
 // shared: under its lock); `out` receives the bytes, or nothing when null
 // (the cipher is only moved forward).
+//
+// With `view`, the bytes are copied out of it (TByteView::CopyOut, which
+// does not touch a mapping's pages) and decrypted in place; without one
+// they are read through the pointer.
 template <typename Checkpoints>
 void DecryptForward(TPkwareCipher* cipher, Checkpoints* states, const uint8_t* data, uint64_t position, uint64_t end,
-                    uint8_t* out, uint32_t* crc) {
+                    uint8_t* out, uint32_t* crc, const TByteView* view = nullptr) {
   std::vector<uint8_t> scratch;
   while (position < end) {
     if (cipher && position % TZipArchive::kCheckpointInterval == 0) {
@@ -151,7 +155,10 @@ void DecryptForward(TPkwareCipher* cipher, Checkpoints* states, const uint8_t* d
       scratch.resize(n);
       target = scratch.data();
     }
-    if (cipher) {
+    if (view) {
+      view->CopyOut(static_cast<uint64_t>(data - view->data) + position, target, n);
+      if (cipher) cipher->Decrypt(target, target, n);
+    } else if (cipher) {
       cipher->Decrypt(data + position, target, n);
     } else {
       std::memcpy(target, data + position, n);
@@ -178,8 +185,15 @@ uint64_t SeekCipher(TPkwareCipher& cipher, Checkpoints& saved, uint64_t offset) 
 // Inflates deflated data as it is asked for, decrypting its input on the way.
 class TInflater {
  public:
-  TInflater(const uint8_t* data, uint64_t dataSize, std::optional<TPkwareCipher> cipher, std::string name)
-      : data_(data), dataSize_(dataSize), cipher_(std::move(cipher)), name_(std::move(name)), input_(256u << 10) {
+  // With `view`, the input is copied out of it (see DecryptForward).
+  TInflater(const uint8_t* data, uint64_t dataSize, std::optional<TPkwareCipher> cipher, std::string name,
+            const TByteView* view = nullptr)
+      : data_(data),
+        dataSize_(dataSize),
+        cipher_(std::move(cipher)),
+        name_(std::move(name)),
+        view_(view),
+        input_(256u << 10) {
     if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) throw EZipError("Cannot start decompression");
   }
   ~TInflater() { inflateEnd(&z_); }
@@ -193,7 +207,10 @@ class TInflater {
       if (z_.avail_in == 0) {
         if (consumed_ == dataSize_) throw EZipError(Damaged(name_, "is damaged: its data ends early"));
         const size_t n = static_cast<size_t>(std::min<uint64_t>(input_.size(), dataSize_ - consumed_));
-        if (cipher_) {
+        if (view_) {
+          view_->CopyOut(static_cast<uint64_t>(data_ - view_->data) + consumed_, input_.data(), n);
+          if (cipher_) cipher_->Decrypt(input_.data(), input_.data(), n);
+        } else if (cipher_) {
           cipher_->Decrypt(data_ + consumed_, input_.data(), n);
         } else {
           std::memcpy(input_.data(), data_ + consumed_, n);
@@ -220,6 +237,7 @@ class TInflater {
   uint64_t dataSize_;
   std::optional<TPkwareCipher> cipher_;
   std::string name_;
+  const TByteView* view_;
   std::vector<uint8_t> input_;
   uint64_t consumed_ = 0;
   bool ended_ = false;
@@ -246,7 +264,7 @@ class TStoredRangeSource final : public TByteSource {
   size_t Read(uint8_t* buffer, size_t size) override {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(size, end_ - position_));
     DecryptForward(cipher_ ? &*cipher_ : nullptr, checkpoints_.get(), data_, position_, position_ + n, buffer,
-                   whole_ ? &crc_ : nullptr);
+                   whole_ ? &crc_ : nullptr, &bytes_);
     position_ += n;
     if (whole_ && n > 0 && position_ == end_ && crc_ != expectedCrc_) {
       throw EZipError(Damaged(name_, "is damaged: its CRC does not match"));
@@ -270,10 +288,10 @@ class TStoredRangeSource final : public TByteSource {
 // bytes before the range skipped.
 class TDeflatedRangeSource final : public TByteSource {
  public:
-  TDeflatedRangeSource(TByteView bytes, std::unique_ptr<TInflater> inflater, uint64_t offset, uint64_t length,
-                       uint64_t declaredSize, uint32_t expectedCrc, std::string name)
+  TDeflatedRangeSource(TByteView bytes, const uint8_t* data, uint64_t dataSize, std::optional<TPkwareCipher> cipher,
+                       uint64_t offset, uint64_t length, uint64_t declaredSize, uint32_t expectedCrc, std::string name)
       : bytes_(std::move(bytes)),
-        inflater_(std::move(inflater)),
+        inflater_(std::make_unique<TInflater>(data, dataSize, std::move(cipher), name, &bytes_)),
         skip_(offset),
         length_(length),
         left_(length),
@@ -453,7 +471,7 @@ bool TZipArchive::ExtractRange(const std::string& utf8Name, uint64_t offset, uin
     }
     TPkwareCipher cipher = StartCipher(located, utf8Name);
     const auto states = CheckpointsOf(index);
-    DecryptForward(&cipher, states.get(), data, SeekCipher(cipher, *states, offset), offset, nullptr, nullptr);
+    DecryptForward(&cipher, states.get(), data, SeekCipher(cipher, *states, offset), offset, nullptr, nullptr, &bytes_);
     DecryptForward(&cipher, states.get(), data, offset, end, out, nullptr);
   } catch (...) {
     target.Truncate(std::max(oldSize, start));
@@ -490,12 +508,16 @@ std::unique_ptr<TByteSource> TZipArchive::OpenRange(const std::string& utf8Name,
   std::optional<TPkwareCipher> cipher;
   if (located.encrypted) cipher = StartCipher(located, utf8Name);
   if (e.method == 8) {
-    return std::make_unique<TDeflatedRangeSource>(bytes_, std::make_unique<TInflater>(data, dataSize, std::move(cipher), utf8Name),
-                                                  start, end - start, e.size, e.crc, utf8Name);
+    return std::make_unique<TDeflatedRangeSource>(bytes_, data, dataSize, std::move(cipher), start, end - start, e.size,
+                                                  e.crc, utf8Name);
   }
   if (dataSize != e.size) throw EZipError(Damaged(utf8Name, "is damaged: its sizes disagree"));
   auto states = CheckpointsOf(index);
-  if (cipher) DecryptForward(&*cipher, states.get(), data, SeekCipher(*cipher, *states, start), start, nullptr, nullptr);
+  // Moving the cipher to the start reads what lies before it once: from the
+  // file, not through the mapping.
+  if (cipher) {
+    DecryptForward(&*cipher, states.get(), data, SeekCipher(*cipher, *states, start), start, nullptr, nullptr, &bytes_);
+  }
   return std::make_unique<TStoredRangeSource<TCheckpoints>>(bytes_, data, std::move(cipher), std::move(states), start,
                                                             end, start == 0 && end == e.size, e.crc, utf8Name);
 }

@@ -184,6 +184,38 @@ TEST(ZipArchive, ASourceOutlivesItsArchive) {
   }
 }
 
+// The program reads long answers out of its mapped package through the
+// view's copy (positioned reads of the file, which keep the mapping's pages
+// out of its memory): the bytes are those of the entry, stored or deflated,
+// from any offset.
+TEST(ZipArchive, SourcesReadThroughTheViewsCopyAsTheSameBytes) {
+  const size_t size = 2 * TZipArchive::kCheckpointInterval + 777;
+  const std::string content = RandomText(size, 21);
+  test::TempDir dir;
+  for (bool deflate : {false, true}) {
+    const std::string path = dir.File(deflate ? "deflated.zip" : "stored.zip");
+    test::WriteBytes(path, test::MakePackage({{"clip.bin", content}}, kPackagePassword, deflate));
+    const auto file = TMappedFile::Open(Utf8ToUtf16(path));
+    size_t copied = 0;
+    TByteView view{file, file->Data(), static_cast<size_t>(file->Size()),
+                   [f = file.get(), &copied](uint64_t at, uint8_t* out, size_t n) {
+                     copied += n;
+                     f->ReadAt(at, out, n);
+                   }};
+    TZipArchive zip;
+    zip.SetPassword(kPackagePassword);
+    zip.Open(view);
+    for (const uint64_t offset : {uint64_t{0}, uint64_t{5}, TZipArchive::kCheckpointInterval + 3, uint64_t{size - 9}}) {
+      auto source = zip.OpenRange("clip.bin", offset, TZipArchive::kNoLimit);
+      ASSERT_TRUE(source);
+      EXPECT_TRUE(ReadAll(*source) == content.substr(offset)) << "deflate " << deflate << " offset " << offset;
+    }
+    EXPECT_GT(copied, size) << "the entry's bytes came through the copy";
+    uint8_t byte = 0;
+    EXPECT_THROW(file->ReadAt(file->Size(), &byte, 1), EFileError) << "a read past the end fails";
+  }
+}
+
 // A flipped byte in an entry's data is found by its CRC, in either method.
 TEST(ZipArchive, DamagedDataIsFoundByItsCrc) {
   const std::string content = RandomText(50000, 9);
@@ -261,7 +293,8 @@ TEST(ZipArchive, SurvivesTruncatedAndBitFlippedPackages) {
           const std::string path = dir.File("p" + std::to_string(i) + ".zip");
           test::WriteBytes(path, bytes);
           const auto file = TMappedFile::Open(Utf8ToUtf16(path));
-          zip.Open(TByteView{file, file->Data(), static_cast<size_t>(file->Size())});
+          zip.Open(TByteView{file, file->Data(), static_cast<size_t>(file->Size()),
+                             [f = file.get()](uint64_t at, uint8_t* out, size_t n) { f->ReadAt(at, out, n); }});
         } else {
           zip.Open(StreamOf(bytes));
         }

@@ -93,7 +93,7 @@ std::string InspectProgram(const std::string& path) {
 
   TZipArchive archive;
   archive.SetPassword(kPackagePassword);
-  archive.Open(TByteView{mapped, file + *imageEnd, static_cast<size_t>(packageEnd - *imageEnd)});
+  archive.Open(TByteView{mapped, file + *imageEnd, static_cast<size_t>(packageEnd - *imageEnd), {}});
   const auto entries = archive.EntryInfos();
   out += Format("Entries: %llu\n  %-8s %12s %12s  %s\n", static_cast<unsigned long long>(entries.size()), "method", "size", "in package", "name");
   for (const auto& entry : entries) {

@@ -83,7 +83,7 @@ void VerifyPackage(const std::string& path, uint64_t packageStart, const std::ve
   const auto file = TMappedFile::Open(Utf8ToUtf16(path));
   const size_t end = PackageEndInFile(file->Data(), static_cast<size_t>(file->Size()), static_cast<uint32_t>(packageStart));
   if (end <= packageStart) throw EVantrelError("The package of \"" + path + "\" does not read back");
-  TByteView view{file, file->Data() + packageStart, static_cast<size_t>(end - packageStart)};
+  TByteView view{file, file->Data() + packageStart, static_cast<size_t>(end - packageStart), {}};
   TZipArchive archive;
   archive.SetPassword(kPackagePassword);
   archive.Open(view);
