@@ -19,12 +19,16 @@ function loadPage() {
     removeEventListener(name, listener) { if (name === "message") listeners.delete(listener); },
   };
   const window = { chrome: { webview } };
-  const context = vm.createContext({ window, Math, Promise });
+  const context = vm.createContext({ window, Math, Promise, Map, String });
   vm.runInContext(scriptBytes.toString("utf8").replace(/^\uFEFF/, ""), context);
+  let deliveries = 0;
   const reply = (uuid, success, result) => {
-    for (const listener of [...listeners]) listener({ data: { uuid, success, result } });
+    for (const listener of [...listeners]) {
+      deliveries++;
+      listener({ data: { uuid, success, result } });
+    }
   };
-  return { window, vtl: window.vtl, posted, listeners, reply };
+  return { window, vtl: window.vtl, posted, listeners, reply, deliveries: () => deliveries };
 }
 
 const settled = (promise) =>
@@ -85,7 +89,7 @@ test("concurrent calls settle with their own replies in any order", async () => 
   const first = vtl.folders.getTempDir();
   const second = vtl.files.fileExists({});
   const third = vtl.hello();
-  assert.equal(listeners.size, 3);
+  assert.equal(listeners.size, 1, "one listener for every pending call");
   reply(posted[2].uuid, true, "2021.10");
   reply(posted[0].uuid, true, "C:\\Temp\\");
   reply("someone-else", true, "ignored");
@@ -93,7 +97,7 @@ test("concurrent calls settle with their own replies in any order", async () => 
   assert.deepEqual(await settled(first), { resolved: "C:\\Temp\\" });
   assert.deepEqual(await settled(second), { rejected: "Missing filePath" });
   assert.deepEqual(await settled(third), { resolved: "2021.10" });
-  assert.equal(listeners.size, 0, "each listener removed itself on its reply");
+  assert.equal(listeners.size, 0, "no listener once nothing waits");
 });
 
 test("a reply is matched by strict equality of the identifier", async () => {
@@ -135,4 +139,40 @@ test("onCloseQuery asks the host to close and returns nothing", () => {
   const { vtl, posted } = loadPage();
   assert.equal(vtl.events.onCloseQuery(), undefined);
   assert.equal(posted[0].id, 50001);
+});
+
+test("a call whose message cannot be sent fails with the error and leaves nothing waiting", async () => {
+  const { window, vtl, listeners } = loadPage();
+  const post = window.chrome.webview.postMessage;
+  window.chrome.webview.postMessage = () => { throw new Error("could not be cloned"); };
+  const failed = await settled(vtl.files.writeTextFile({ filePath: "a", contents: () => 1 }));
+  assert.equal(failed.rejected.message, "could not be cloned");
+  assert.equal(listeners.size, 0);
+  window.chrome.webview.postMessage = post;
+});
+
+// Every reply reaches one listener that finds its call in the table: the
+// work grows with the number of calls, not with its square.
+test("thousands of simultaneous calls are answered in linear work and time", async () => {
+  const run = async (n) => {
+    const { vtl, posted, reply, deliveries } = loadPage();
+    const started = process.hrtime.bigint();
+    const calls = [];
+    for (let i = 0; i < n; i++) calls.push(vtl.hello());
+    for (let i = n - 1; i >= 0; i--) reply(posted[i].uuid, true, i);
+    const results = await Promise.all(calls);
+    const ms = Number(process.hrtime.bigint() - started) / 1e6;
+    assert.equal(results[n - 1], n - 1);
+    return { ms, deliveries: deliveries() };
+  };
+  const best = async (n) => {
+    const runs = [await run(n), await run(n), await run(n)];
+    return { ms: Math.min(...runs.map((r) => r.ms)), deliveries: runs[0].deliveries };
+  };
+  await run(2000);  // warm the engine up
+  const five = await best(5000), ten = await best(10000);
+  assert.equal(five.deliveries, 5000, "one delivery a reply");
+  assert.equal(ten.deliveries, 10000);
+  console.log(`    5,000 calls: ${five.ms.toFixed(1)} ms; 10,000 calls: ${ten.ms.toFixed(1)} ms (ratio ${(ten.ms / five.ms).toFixed(2)})`);
+  assert.ok(ten.ms <= 3 * five.ms + 20, `10,000 calls took ${ten.ms} ms, 5,000 took ${five.ms} ms`);
 });
