@@ -4,7 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,11 +19,11 @@ chrome.webview.postMessage({ hello: location.href });
 </script><p id="text">from the package</p>`;
 
 // One helper with its Chromium, and the events it sent.
-async function startHelper() {
+async function startHelper(extra = []) {
   const server = net.createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const child = spawn(process.execPath, [helper, '--connect', String(server.address().port), '--width', '640',
-    '--height', '480'], { stdio: 'ignore' });
+    '--height', '480', ...extra], { stdio: 'ignore' });
   const socket = await new Promise((resolve) => server.once('connection', resolve));
   server.close();
   const events = [];
@@ -104,11 +105,22 @@ test('pages run in Chromium: requests, scripts, messages both ways, titles, clos
   if (alive(h.child.pid)) h.child.kill('SIGKILL');
 });
 
-// Navigates the helper's page to a page answered with `html`.
-async function showPage(h, html) {
-  await h.next((e) => e.ev === 'ready', 'ready');
-  h.send({ op: 'navigate', url: 'file:///index.html' });
-  const request = await h.next((e) => e.ev === 'request', 'the page request');
+// Navigates the helper's page to a page answered with `html` (and its
+// frames with `frames`: address -> html).
+async function showPage(h, html, url = 'file:///index.html', frames = {}) {
+  h.ready = await h.next((e) => e.ev === 'ready', 'ready');
+  h.send({ op: 'navigate', url });
+  for (const [address, body] of Object.entries(frames)) {
+    h.pages = Object.assign(h.pages || {}, { [address]: body });
+  }
+  const answerFrames = (e) => {
+    if (e.ev !== 'request' || !(h.pages || {})[e.url]) return false;
+    h.send({ op: 'respond', requestId: e.requestId, status: 200, reason: 'OK',
+      headers: [['Content-Type', 'text/html; charset=utf-8']], body: Buffer.from(h.pages[e.url]).toString('base64') });
+    return true;
+  };
+  h.socket.on('data', () => { for (const e of [...h.events]) if (answerFrames(e)) h.events.splice(h.events.indexOf(e), 1); });
+  const request = await h.next((e) => e.ev === 'request' && e.url === url, 'the page request');
   h.send({ op: 'respond', requestId: request.requestId, status: 200, reason: 'OK',
     headers: [['Content-Type', 'text/html; charset=utf-8']], body: Buffer.from(html).toString('base64') });
   await h.next((e) => e.ev === 'navigationCompleted', 'the completed navigation');
@@ -186,4 +198,82 @@ test('the page is pictured at the control size and takes mouse and keys', { time
   }
   for (let i = 0; i < 100 && alive(h.child.pid); i++) await new Promise((r) => setTimeout(r, 100));
   assert.equal(alive(h.child.pid), false, 'the helper ended');
+});
+
+async function ended(h) {
+  h.socket.destroy();
+  for (let i = 0; i < 100 && alive(h.child.pid); i++) await new Promise((r) => setTimeout(r, 100));
+  if (alive(h.child.pid)) h.child.kill('SIGKILL');
+}
+
+// Where a message comes from is told by the browser, and only the top-level
+// document's messages are the web view's; a script's window.open is answered
+// null at once.
+test('messages carry the browser\'s address and come from the top-level document only', { timeout: 60000 }, async () => {
+  const h = await startHelper();
+  try {
+    await showPage(h, `<!doctype html><script>
+      Object.defineProperty(Object.prototype, 'toJSON', { value() { return { forged: true }; } });
+      history.replaceState(null, '', '#moved');
+      chrome.webview.postMessage('top');
+      window.__opened = window.open('file:///other.html');
+    </script><iframe src="file:///frame.html"></iframe>`, 'file:///index.html', {
+      'file:///frame.html': '<!doctype html><script>chrome.webview.postMessage("from the frame")</script>',
+    });
+    const top = await h.next((e) => e.ev === 'message', 'the top-level message');
+    assert.equal(top.source, 'file:///index.html#moved');
+    const opened = await h.next((e) => e.ev === 'newWindow', 'the new window');
+    assert.equal(opened.url, 'file:///other.html');
+    assert.equal(opened.userGesture, false);
+    await h.next((e) => e.ev === 'frameMessage', 'the frame\'s message, not the web view\'s');
+    h.send({ op: 'execute', id: 4, script: 'window.__opened === null' });
+    assert.equal((await h.next((e) => e.ev === 'executed' && e.id === 4, 'the page went on')).json, 'true');
+    assert.equal(h.events.filter((e) => e.ev === 'message').length, 0, 'no other message');
+  } finally {
+    await ended(h);
+  }
+});
+
+// As WebView2 does: programs naming one user data folder share one browser
+// on a persistent profile; it ends with the last of them.
+test('a profile is kept between runs and shared by the programs that name it', { timeout: 90000 }, async () => {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'vantrel-profile-'));
+  const helpers = [];
+  try {
+    const [first, second] = [await startHelper(['--profile', profile]), await startHelper(['--profile', profile])];
+    helpers.push(first, second);
+    await showPage(first, '<!doctype html><script>localStorage.setItem("kept", "yes")</script>',
+      'https://app.localhost/index.html');
+    await showPage(second, '<!doctype html><p>second</p>', 'https://app.localhost/second.html');
+    assert.equal(first.ready.pids.browser, second.ready.pids.browser, 'one browser for the profile');
+    assert.equal(second.ready.pids.helper, second.child.pid, 'each program learns its own helper');
+    assert.equal(second.ready.pids.server, first.child.pid, 'and the one that runs the browser');
+    // Storage is shared between the pages (it reaches the other page within moments).
+    let shared = 'null';
+    for (let i = 0; i < 50 && shared !== '"yes"'; i++) {
+      second.send({ op: 'execute', id: 100 + i, script: 'localStorage.getItem("kept")' });
+      shared = (await second.next((e) => e.ev === 'executed' && e.id === 100 + i, 'the shared storage')).json;
+      if (shared !== '"yes"') await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(shared, '"yes"');
+    // The first program goes; its helper goes on serving the second.
+    first.socket.destroy();
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(alive(first.child.pid), true, 'the helper that runs the browser stays while a program uses it');
+    second.send({ op: 'execute', id: 2, script: 'document.querySelector("p").textContent' });
+    assert.equal((await second.next((e) => e.ev === 'executed' && e.id === 2, 'the second page')).json, '"second"');
+    await ended(second);
+    for (let i = 0; i < 100 && alive(first.child.pid); i++) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(alive(first.child.pid), false, 'then it ends');
+    assert.equal(alive(first.ready.pids.browser), false, 'and the browser with it');
+
+    const again = await startHelper(['--profile', profile]);
+    helpers.push(again);
+    await showPage(again, '<!doctype html><p>again</p>', 'https://app.localhost/index.html');
+    again.send({ op: 'execute', id: 3, script: 'localStorage.getItem("kept")' });
+    assert.equal((await again.next((e) => e.ev === 'executed' && e.id === 3, 'storage after a restart')).json, '"yes"');
+  } finally {
+    for (const h of helpers) await ended(h);
+    rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  }
 });

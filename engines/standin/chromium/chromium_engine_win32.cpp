@@ -94,7 +94,15 @@ std::shared_ptr<ChromiumEngine> ChromiumEngine::Start(HelperLaunch& launch, std:
   std::string ready;
   auto link = HelperLink::Connect(launch, ready);
   rapidjson::Document document;
-  if (!document.Parse(ready.c_str()).HasParseError() && document.IsObject()) version = Text(document, "version");
+  if (!document.Parse(ready.c_str()).HasParseError() && document.IsObject()) {
+    version = Text(document, "version");
+    const auto pids = document.FindMember("pids");
+    // Whoever ends these processes in a test ends exactly these.
+    if (pids != document.MemberEnd() && pids->value.IsObject()) {
+      home->session().Record("{\"event\":\"engine-processes\",\"helper\":" + std::to_string(Number(pids->value, "helper")) +
+                             ",\"browser\":" + std::to_string(Number(pids->value, "browser")) + "}");
+    }
+  }
   return std::shared_ptr<ChromiumEngine>(new ChromiumEngine(std::move(link), std::move(home)));
 }
 
@@ -202,6 +210,21 @@ void ChromiumEngine::Handle(const std::string& line) {
     if (auto done = TakePending(captures_, Number(event, "id"))) done(S_OK, Base64Decode(Text(event, "png")));
     return;
   }
+  if (kind == "processes") {
+    // The browser's processes, kind and id, for a test that ends one.
+    const auto list = event.FindMember("list");
+    std::string json = "[";
+    if (list != event.MemberEnd() && list->value.IsArray()) {
+      for (const auto& process : list->value.GetArray()) {
+        if (!process.IsObject()) continue;
+        json += (json.size() > 1 ? "," : "") + std::string("{\"type\":") + JsonQuoteUtf8(Text(process, "type")) +
+                ",\"id\":" + std::to_string(Number(process, "id")) + "}";
+      }
+    }
+    home_->session().Record("{\"event\":\"processes\",\"list\":" + json + "]}");
+    if (auto next = TakePending(steps_, Number(event, "id"))) next();
+    return;
+  }
   if (!view_ || closed_) {
     // No host to ask: requests go on as the engine would handle them.
     if (kind == "request") Send("{\"op\":\"continue\",\"requestId\":" + JsonQuoteUtf8(Text(event, "requestId")) + "}");
@@ -242,6 +265,9 @@ void ChromiumEngine::Handle(const std::string& line) {
     }
   } else if (kind == "message") {
     view->RaiseWebMessage(Utf8ToUtf16(Text(event, "source")), Utf8ToUtf16(Text(event, "json")));
+  } else if (kind == "frameMessage") {
+    // A frame's message is the frame's event, not the web view's.
+    home_->session().Record("{\"event\":\"frame-message\",\"source\":" + JsonQuoteUtf8(Text(event, "source")) + "}");
   } else if (kind == "title") {
     view->SetTitle(Utf8ToUtf16(Text(event, "title")));
   } else if (kind == "newWindow") {
@@ -283,10 +309,13 @@ void ChromiumEngine::FailPending() {
   // Nothing will answer them now.
   auto executions = std::move(executions_);
   auto captures = std::move(captures_);
+  auto steps = std::move(steps_);
   executions_.clear();
   captures_.clear();
+  steps_.clear();
   for (auto& [id, done] : executions) done(E_FAIL, u"null");
   for (auto& [id, done] : captures) done(E_FAIL, std::string());
+  for (auto& [id, next] : steps) next();
   connected_ = false;
 }
 
@@ -353,6 +382,7 @@ void ChromiumEngine::Close() {
 //   wait-for SCRIPT    waits (up to 30 s) until the script's result is true
 //   close-window       the person closes the program's window
 //   mark TEXT          only recorded (a point others can wait for)
+//   processes          records the browser's processes (kind and id)
 bool ChromiumEngine::PlayStep(const std::string& verb, const std::string& argument, std::function<void()> next) {
   if (verb == "click") {
     Click(argument, std::move(next));
@@ -372,6 +402,10 @@ bool ChromiumEngine::PlayStep(const std::string& verb, const std::string& argume
     home_->Post(std::move(next), 100);
   } else if (verb == "mark") {
     next();
+  } else if (verb == "processes") {
+    const int id = nextId_++;
+    steps_[id] = std::move(next);
+    Send("{\"op\":\"processes\",\"id\":" + std::to_string(id) + "}");
   } else {
     return false;
   }

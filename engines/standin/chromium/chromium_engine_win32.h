@@ -60,6 +60,7 @@ class ChromiumEngine final : public PageEngine, public std::enable_shared_from_t
   PageView pageView_;
   std::map<int, std::function<void(HRESULT, const ustring&)>> executions_;
   std::map<int, std::function<void(HRESULT, const std::string&)>> captures_;
+  std::map<int, std::function<void()>> steps_;
   int nextId_ = 1;
   int width_ = 0, height_ = 0;
   bool screencasting_ = false;

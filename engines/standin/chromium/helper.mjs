@@ -1,10 +1,16 @@
 // The Chromium side of the WebView2 stand-in: runs Debian's Chromium over
 // its DevTools pipe and speaks line-delimited JSON with the stand-in's
 // WebView2LoaderWin64.dll (a Windows program under Wine) over TCP on
-// 127.0.0.1. It ends Chromium and itself when that connection closes.
+// 127.0.0.1.
 //
-// Usage: node helper.mjs --connect PORT [--width W] [--height H] [--headed]
-//                        [--chromium PATH]
+// As WebView2 does, programs that name the same user data folder (--profile)
+// share one browser on one persistent profile: the first helper for a
+// profile runs Chromium and serves every program of that profile (each gets
+// a page of its own); a later helper joins it and relays its program's
+// lines. The browser ends when the last program's connection closes.
+//
+// Usage: node helper.mjs --connect PORT [--profile DIR] [--width W]
+//                        [--height H] [--headed] [--chromium PATH]
 //
 // From the program (one JSON object a line, "op"):
 //   navigate {url} | addScript {source} | execute {id, script} | post {json}
@@ -12,16 +18,18 @@
 //   | continue {requestId} | fail {requestId} | newWindow {id, handled}
 //   | reload | bounds {width, height} | capture {id} | screencast {on}
 //   | mouse {type, x, y, button, clickCount, deltaX, deltaY, modifiers}
-//   | key {type, key, code, text, virtualKey, modifiers} | close
+//   | key {type, key, code, text, virtualKey, modifiers} | processes {id} | close
 // To the program ("ev"):
-//   ready {version} | request {requestId, url, method, headers, resourceType,
-//   mainDocument} | sourceChanged {url} | contentLoading {errorPage}
-//   | navigationCompleted {success, errorText} | message {source, json}
-//   | title {title} | newWindow {id, url} | windowCloseRequested
-//   | executed {id, json, error} | captured {id, png}
-//   | frame {jpeg, width, height} | processFailed {kind}
+//   ready {version, pids} | request {requestId, url, method, headers,
+//   resourceType, mainDocument} | sourceChanged {url} | contentLoading
+//   {errorPage} | navigationCompleted {success, errorText} | message {source,
+//   json} | frameMessage {source} | title {title} | newWindow {id, url,
+//   userGesture} | windowCloseRequested | executed {id, json, error}
+//   | captured {id, png} | frame {jpeg, width, height} | processFailed {kind}
+//   | processes {id, list: [{type, id}]}
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -29,27 +37,40 @@ import path from 'node:path';
 const BINDING = '__vantrelHost';
 
 // Runs in every document and frame before the page's own scripts: the
-// page-side object WebView2 offers (window.chrome.webview), the page's
-// window.close() and its title, all reported through the binding.
+// page-side object WebView2 offers (window.chrome.webview), window.open and
+// window.close as the host sees them, and the title, all reported through
+// the binding. Where a message comes from is told by the browser, never by
+// the page.
 const PAGE_SCRIPT = `(() => {
   const host = window.${BINDING};
   if (typeof host !== 'function') return;
   delete window.${BINDING};
-  const send = (message) => host(JSON.stringify(message));
+  // "kind NUL text": nothing the page can redefine (toJSON, JSON) shapes it.
+  const stringify = JSON.stringify, parse = JSON.parse;
+  const send = (kind, text) => host(kind + '\\u0000' + (text === undefined ? '' : String(text)));
   const target = new EventTarget();
   const webview = {
-    postMessage(data) { send({ kind: 'message', source: location.href, json: JSON.stringify(data) }); },
+    postMessage(data) { send('message', stringify(data)); },
     addEventListener: target.addEventListener.bind(target),
     removeEventListener: target.removeEventListener.bind(target),
   };
   window.chrome = Object.assign(window.chrome || {}, { webview });
   Object.defineProperty(window, '__vantrelDeliver', {
-    value: (json) => target.dispatchEvent(new MessageEvent('message', { data: JSON.parse(json) })),
+    value: (json) => target.dispatchEvent(new MessageEvent('message', { data: parse(json) })),
   });
+  // The host decides about a new window; a handled one gives the page null
+  // at once, as WebView2 does.
+  const gesture = () => Boolean(navigator.userActivation && navigator.userActivation.isActive);
+  window.open = function (url) {
+    let address = 'about:blank';
+    try { if (url !== undefined && url !== '') address = new URL(String(url), location.href).href; } catch { address = String(url); }
+    send('open', (gesture() ? '1' : '0') + address);
+    return null;
+  };
   if (window !== window.top) return;
-  window.close = () => send({ kind: 'close' });
+  window.close = () => send('close');
   let title = null;
-  const report = () => { if (document.title !== title) { title = document.title; send({ kind: 'title', title }); } };
+  const report = () => { if (document.title !== title) { title = document.title; send('title', title); } };
   new MutationObserver(report).observe(document, { subtree: true, childList: true, characterData: true });
   document.addEventListener('DOMContentLoaded', report);
 })();`;
@@ -64,267 +85,474 @@ const width = Number(option('--width', '1024'));
 const height = Number(option('--height', '768'));
 const headed = process.argv.includes('--headed');
 const chromiumPath = option('--chromium', '/usr/lib/chromium/chromium');
+const profile = option('--profile', '');
 
-// The connection to the program.
-const program = net.connect(port, '127.0.0.1');
-program.setNoDelay(true);
-const emit = (event) => program.write(JSON.stringify(event) + '\n');
+// Lines of JSON over a socket.
+function lineReader(socket, onLine) {
+  let text = '';
+  socket.on('data', (chunk) => {
+    text += chunk.toString('utf8');
+    for (let end; (end = text.indexOf('\n')) >= 0;) {
+      const line = text.slice(0, end);
+      text = text.slice(end + 1);
+      if (line.trim()) onLine(line);
+    }
+  });
+}
 
-// Chromium over its pipe: commands on fd 3, replies and events on fd 4,
-// each a JSON object ended by a NUL byte.
-const userDataDir = mkdtempSync(path.join(os.tmpdir(), 'vantrel-chromium-'));
-const args = [
-  '--remote-debugging-pipe', `--user-data-dir=${userDataDir}`, '--no-first-run', '--no-default-browser-check',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--password-store=basic',
-  '--disable-logging', `--window-size=${width},${height}`, '--autoplay-policy=no-user-gesture-required',
-  // WebView2 blocks no popup: it asks the host (NewWindowRequested).
-  '--disable-popup-blocking',
-];
-if (!headed) args.push('--headless');
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-args.push('about:blank');
-const chromium = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
-let ending = false;
+// --- One browser per profile ---------------------------------------------------
 
-function end(code) {
-  if (ending) return;
-  ending = true;
-  try { chromium.kill('SIGKILL'); } catch { /* already gone */ }
-  try { rmSync(userDataDir, { recursive: true, force: true }); } catch { /* best effort */ }
-  program.end();
+// An abstract socket (Linux): it goes with the process that listens, so no
+// stale file can keep a later helper out.
+const sharingAddress = (dir) => `\0vantrel-standin-${createHash('sha256').update(path.resolve(dir)).digest('hex').slice(0, 32)}`;
+
+function quit(code) {
   setTimeout(() => process.exit(code), 50);
 }
 
-chromium.on('exit', () => {
-  if (!ending) emit({ ev: 'processFailed', kind: 0 });
-  end(0);
+const program = net.connect(port, '127.0.0.1');
+program.setNoDelay(true);
+program.on('error', () => quit(1));
+program.once('connect', () => {
+  if (!profile) return serve(null);
+  mkdirSync(profile, { recursive: true });
+  joinOrServe(sharingAddress(profile), 0);
 });
-chromium.on('error', () => {
-  emit({ ev: 'processFailed', kind: 0 });
-  end(1);
-});
-program.on('close', () => end(0));
-program.on('error', () => end(1));
 
+function joinOrServe(address, attempt) {
+  const peer = net.connect(address);
+  peer.once('connect', () => relay(peer));
+  peer.once('error', () => {
+    // Nobody serves this profile yet: this helper will.
+    const server = net.createServer();
+    server.once('error', () => {
+      if (attempt < 20) setTimeout(() => joinOrServe(address, attempt + 1), 100);
+      else quit(1);
+    });
+    server.listen(address, () => serve(server));
+  });
+}
+
+// Relays this helper's program to the helper that serves its profile.
+function relay(peer) {
+  program.pipe(peer);
+  // The ready line says which helper is this program's: this one.
+  let first = true;
+  lineReader(peer, (line) => {
+    if (first) {
+      first = false;
+      const ready = JSON.parse(line);
+      if (ready.pids) ready.pids = { ...ready.pids, server: ready.pids.helper, helper: process.pid };
+      line = JSON.stringify(ready);
+    }
+    program.write(line + '\n');
+  });
+  peer.on('close', () => { program.end(); quit(0); });
+  peer.on('error', () => { program.destroy(); quit(1); });
+  program.on('close', () => { peer.end(); quit(0); });
+}
+
+// --- The browser and its programs ---------------------------------------------
+
+let chromium = null;
+let ending = false;
+let closing = false;
+let version = '';
 let nextId = 1;
 const pending = new Map();
+const handlers = new Map();
+const clients = new Set();
+const sessions = new Map();  // page session id -> client
+const byTarget = new Map();  // page target id -> client
+let temporaryProfile = '';
+
 const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
+  if (!chromium) return reject(new Error('no browser'));
   const id = nextId++;
   pending.set(id, { resolve, reject });
   const message = { id, method, params };
   if (sessionId) message.sessionId = sessionId;
   chromium.stdio[3].write(JSON.stringify(message) + '\0');
 });
-const handlers = new Map();
 const on = (method, handler) => handlers.set(method, handler);
 
-let buffer = Buffer.alloc(0);
-chromium.stdio[4].on('data', (chunk) => {
-  buffer = Buffer.concat([buffer, chunk]);
-  for (let end; (end = buffer.indexOf(0)) >= 0;) {
-    const message = JSON.parse(buffer.subarray(0, end).toString('utf8'));
-    buffer = buffer.subarray(end + 1);
-    if (message.id && pending.has(message.id)) {
-      const { resolve, reject } = pending.get(message.id);
-      pending.delete(message.id);
-      if (message.error) reject(new Error(message.error.message)); else resolve(message.result);
-    } else if (message.method && handlers.has(message.method)) {
-      Promise.resolve(handlers.get(message.method)(message.params, message.sessionId)).catch(() => {});
-    }
+// Closes the browser as a person would, so that it writes what pages stored
+// to the profile; ends it after a grace period.
+async function closeBrowser() {
+  closing = true;
+  const exited = new Promise((resolve) => chromium.once('exit', resolve));
+  send('Browser.close').catch(() => {});
+  await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+  end(0);
+}
+
+function end(code) {
+  if (ending) return;
+  ending = true;
+  try { chromium.kill('SIGKILL'); } catch { /* already gone */ }
+  if (temporaryProfile) {
+    try { rmSync(temporaryProfile, { recursive: true, force: true }); } catch { /* best effort */ }
   }
+  for (const client of clients) client.socket.end();
+  program.end();
+  quit(code);
+}
+
+async function serve(server) {
+  // Programs that join while the browser starts wait for it.
+  let browserReady;
+  const started = new Promise((resolve) => { browserReady = resolve; });
+  if (server) {
+    server.on('connection', (socket) => {
+      const client = new Client(socket);
+      started.then(() => client.open(null)).catch(() => socket.destroy());
+    });
+  }
+  const userDataDir = profile ? path.join(profile, 'EBWebView') : (temporaryProfile = mkdtempSync(path.join(os.tmpdir(), 'vantrel-chromium-')));
+  const args = [
+    '--remote-debugging-pipe', `--user-data-dir=${userDataDir}`, '--no-first-run', '--no-default-browser-check',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--password-store=basic',
+    '--disable-logging', `--window-size=${width},${height}`, '--autoplay-policy=no-user-gesture-required',
+    // WebView2 blocks no popup: it asks the host (NewWindowRequested).
+    '--disable-popup-blocking',
+  ];
+  if (!headed) args.push('--headless');
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  args.push('about:blank');
+  chromium = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+  chromium.on('exit', () => {
+    if (!ending && !closing) for (const client of clients) client.emit({ ev: 'processFailed', kind: 0 });
+    if (!closing) end(0);
+  });
+  chromium.on('error', () => {
+    for (const client of clients) client.emit({ ev: 'processFailed', kind: 0 });
+    end(1);
+  });
+
+  let buffer = Buffer.alloc(0);
+  chromium.stdio[4].on('data', (chunk) => {
+    buffer = Buffer.concat([buffer, chunk]);
+    for (let stop; (stop = buffer.indexOf(0)) >= 0;) {
+      const message = JSON.parse(buffer.subarray(0, stop).toString('utf8'));
+      buffer = buffer.subarray(stop + 1);
+      if (message.id && pending.has(message.id)) {
+        const { resolve, reject } = pending.get(message.id);
+        pending.delete(message.id);
+        if (message.error) reject(new Error(message.error.message)); else resolve(message.result);
+      } else if (message.method && handlers.has(message.method)) {
+        Promise.resolve(handlers.get(message.method)(message.params, message.sessionId)).catch(() => {});
+      }
+    }
+  });
+
+  const own = new Client(program);
+  try {
+    await send('Target.setDiscoverTargets', { discover: true });
+    const { targetInfos } = await send('Target.getTargets');
+    await send('Fetch.enable', { patterns: [{ urlPattern: '*' }] });
+    // New targets wait until resumed: a popup until the program decides,
+    // every other one (service and shared workers, frames) at once.
+    await send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
+    ({ product: version } = await send('Browser.getVersion'));
+    await own.open(targetInfos.find((t) => t.type === 'page').targetId);
+  } catch (error) {
+    own.emit({ ev: 'processFailed', kind: 0, error: String(error.message) });
+    return end(1);
+  }
+  browserReady();
+}
+
+// One program's page.
+class Client {
+  constructor(socket) {
+    this.socket = socket;
+    this.session = null;
+    this.target = null;
+    this.mainFrame = null;
+    this.mainUrl = '';
+    this.frames = new Set();
+    this.contexts = new Map();  // execution context id -> frame id
+    this.requestedUrl = '';
+    this.failure = null;
+    this.heldPopups = new Map();  // target id -> session of a paused popup
+    this.size = { width, height };
+    this.screencasting = false;
+    this.crashReported = false;
+    this.navigating = false;
+    this.scriptsWaiting = [];
+    this.nextWindow = 1;
+    this.scriptWindows = new Map();  // id -> address of a script's window.open
+    clients.add(this);
+    lineReader(socket, (line) => {
+      const message = JSON.parse(line);
+      const operation = operations[message.op];
+      if (operation) Promise.resolve(operation(this, message)).catch(() => {});
+    });
+    socket.on('close', () => this.gone());
+    socket.on('error', () => {});
+  }
+
+  emit(event) {
+    if (!this.socket.destroyed) this.socket.write(JSON.stringify(event) + '\n');
+  }
+
+  // Takes the browser's first page, or makes one.
+  async open(targetId) {
+    if (!targetId) ({ targetId } = await send('Target.createTarget', { url: 'about:blank' }));
+    this.target = targetId;
+    this.mainFrame = targetId;
+    this.frames.add(targetId);
+    byTarget.set(targetId, this);
+    const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+    this.session = sessionId;
+    sessions.set(sessionId, this);
+    for (const domain of ['Page', 'Runtime', 'Network', 'Inspector']) await send(`${domain}.enable`, {}, sessionId);
+    await send('Runtime.addBinding', { name: BINDING }, sessionId);
+    await send('Page.addScriptToEvaluateOnNewDocument', { source: PAGE_SCRIPT }, sessionId);
+    await send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false }, sessionId);
+    this.emit({ ev: 'ready', version, pids: { helper: process.pid, browser: chromium.pid } });
+  }
+
+  // The program went: its page goes, and with the last one the browser.
+  gone() {
+    if (!clients.delete(this)) return;
+    sessions.delete(this.session);
+    byTarget.delete(this.target);
+    if (clients.size === 0) return closeBrowser();
+    send('Target.closeTarget', { targetId: this.target }).catch(() => {});
+  }
+
+  reportCrash() {
+    if (this.crashReported) return;
+    this.crashReported = true;
+    this.emit({ ev: 'processFailed', kind: 1 });
+  }
+
+  async startScreencast() {
+    await send('Page.startScreencast', { format: 'jpeg', quality: 80, maxWidth: this.size.width,
+      maxHeight: this.size.height, everyNthFrame: 1 }, this.session);
+  }
+}
+
+// The program a request is for: the one whose page has the frame, else the
+// one showing the request's origin (workers), else the first.
+function clientOfRequest(params) {
+  for (const client of clients) if (client.frames.has(params.frameId)) return client;
+  let origin = '';
+  try { origin = new URL(params.request.url).origin; } catch { /* none */ }
+  for (const client of clients) {
+    try { if (origin && new URL(client.mainUrl).origin === origin) return client; } catch { /* none */ }
+  }
+  return clients.values().next().value;
+}
+
+on('Fetch.requestPaused', (p) => {
+  const client = clientOfRequest(p);
+  if (!client) return send('Fetch.continueRequest', { requestId: p.requestId });
+  client.emit({
+    ev: 'request', requestId: p.requestId, url: p.request.url, method: p.request.method,
+    headers: p.request.headers, resourceType: p.resourceType,
+    mainDocument: p.resourceType === 'Document' && p.frameId === client.mainFrame,
+  });
 });
-
-let page = null;  // the session of the page the program shows
-const heldPopups = new Map();  // target id -> session of a window.open page, paused
-
-async function startScreencast() {
-  await send('Page.startScreencast', { format: 'jpeg', quality: 80, maxWidth: size.width, maxHeight: size.height,
-    everyNthFrame: 1 }, page);
-}
-
-async function attachPage(targetId) {
-  const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
-  await send('Page.enable', {}, sessionId);
-  await send('Runtime.enable', {}, sessionId);
-  await send('Network.enable', {}, sessionId);
-  await send('Inspector.enable', {}, sessionId);
-  await send('Runtime.addBinding', { name: BINDING }, sessionId);
-  await send('Page.addScriptToEvaluateOnNewDocument', { source: PAGE_SCRIPT }, sessionId);
-  await send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false }, sessionId);
-  return sessionId;
-}
-
-on('Fetch.requestPaused', (p) => emit({
-  ev: 'request', requestId: p.requestId, url: p.request.url, method: p.request.method,
-  headers: p.request.headers, resourceType: p.resourceType,
-  mainDocument: p.resourceType === 'Document' && p.frameId === mainFrame,
-}));
+on('Runtime.executionContextCreated', (p, sessionId) => {
+  const client = sessions.get(sessionId);
+  if (client && p.context.auxData && p.context.auxData.isDefault) client.contexts.set(p.context.id, p.context.auxData.frameId);
+});
+on('Runtime.executionContextsCleared', (p, sessionId) => {
+  const client = sessions.get(sessionId);
+  if (client) client.contexts.clear();
+});
 on('Runtime.bindingCalled', (p, sessionId) => {
-  if (p.name !== BINDING || sessionId !== page) return;
-  const message = JSON.parse(p.payload);
-  if (message.kind === 'message') emit({ ev: 'message', source: message.source, json: message.json });
-  if (message.kind === 'title') emit({ ev: 'title', title: message.title });
-  if (message.kind === 'close') emit({ ev: 'windowCloseRequested' });
+  const client = sessions.get(sessionId);
+  if (!client || p.name !== BINDING) return;
+  const cut = p.payload.indexOf('\u0000');
+  if (cut < 0) return;
+  const kind = p.payload.slice(0, cut), text = p.payload.slice(cut + 1);
+  const topLevel = client.contexts.get(p.executionContextId) === client.mainFrame;
+  if (kind === 'message') {
+    // The web view's event is for the top-level document only; frames have their own.
+    if (topLevel) client.emit({ ev: 'message', source: client.mainUrl, json: text });
+    else client.emit({ ev: 'frameMessage', source: client.mainUrl });
+  } else if (kind === 'open') {
+    const id = `script-${client.nextWindow++}`;
+    const url = text.slice(1);
+    client.scriptWindows.set(id, url);
+    client.emit({ ev: 'newWindow', id, url, userGesture: text[0] === '1' });
+  } else if (topLevel && kind === 'title') {
+    client.emit({ ev: 'title', title: text });
+  } else if (topLevel && kind === 'close') {
+    client.emit({ ev: 'windowCloseRequested' });
+  }
 });
 // A failed main document shows Chromium's error page: the program sees the
 // address it asked for, an error page and an unsuccessful navigation.
 on('Network.loadingFailed', (p, sessionId) => {
-  if (sessionId === page && p.type === 'Document' && !p.canceled) failure = p.errorText;
+  const client = sessions.get(sessionId);
+  if (client && p.type === 'Document' && !p.canceled) client.failure = p.errorText;
 });
 on('Network.requestWillBeSent', (p, sessionId) => {
-  if (sessionId === page && p.type === 'Document' && p.frameId === mainFrame) {
-    requestedUrl = p.request.url;
-    failure = null;
+  const client = sessions.get(sessionId);
+  if (client && p.type === 'Document' && p.frameId === client.mainFrame) {
+    client.requestedUrl = p.request.url;
+    client.failure = null;
   }
 });
+on('Page.frameAttached', (p, sessionId) => {
+  const client = sessions.get(sessionId);
+  if (client) client.frames.add(p.frameId);
+});
 on('Page.frameNavigated', (p, sessionId) => {
-  if (sessionId !== page || p.frame.parentId) return;
-  mainFrame = p.frame.id;
+  const client = sessions.get(sessionId);
+  if (!client) return;
+  client.frames.add(p.frame.id);
+  if (p.frame.parentId) return;
+  client.mainFrame = p.frame.id;
   const errorPage = p.frame.url.startsWith('chrome-error:');
-  if (errorPage) failure = failure || 'net::ERR_FAILED';
-  emit({ ev: 'sourceChanged', url: errorPage ? requestedUrl : p.frame.url + (p.frame.urlFragment || '') });
-  emit({ ev: 'contentLoading', errorPage });
+  if (errorPage) client.failure = client.failure || 'net::ERR_FAILED';
+  client.mainUrl = errorPage ? client.requestedUrl : p.frame.url + (p.frame.urlFragment || '');
+  client.emit({ ev: 'sourceChanged', url: client.mainUrl });
+  client.emit({ ev: 'contentLoading', errorPage });
+  client.navigating = false;
+  flushScripts(client);
+});
+on('Page.navigatedWithinDocument', (p, sessionId) => {
+  const client = sessions.get(sessionId);
+  if (client && p.frameId === client.mainFrame) {
+    client.mainUrl = p.url;
+    client.emit({ ev: 'sourceChanged', url: client.mainUrl });
+  }
 });
 on('Page.loadEventFired', (p, sessionId) => {
-  if (sessionId !== page) return;
-  emit(failure ? { ev: 'navigationCompleted', success: false, errorText: failure }
+  const client = sessions.get(sessionId);
+  if (!client) return;
+  client.emit(client.failure ? { ev: 'navigationCompleted', success: false, errorText: client.failure }
     : { ev: 'navigationCompleted', success: true });
-  failure = null;
+  client.failure = null;
 });
 on('Page.screencastFrame', (p, sessionId) => {
   send('Page.screencastFrameAck', { sessionId: p.sessionId }, sessionId).catch(() => {});
-  if (sessionId === page) {
-    emit({ ev: 'frame', jpeg: p.data, width: p.metadata.deviceWidth, height: p.metadata.deviceHeight });
-  }
-});
-on('Page.windowOpen', (p, sessionId) => {
-  if (sessionId === page) lastWindowOpenUrl = p.url;
+  const client = sessions.get(sessionId);
+  if (client) client.emit({ ev: 'frame', jpeg: p.data, width: p.metadata.deviceWidth, height: p.metadata.deviceHeight });
 });
 on('Target.attachedToTarget', async (p) => {
-  if (p.targetInfo.type !== 'page' || !p.waitingForDebugger) return;
-  heldPopups.set(p.targetInfo.targetId, p.sessionId);
-  emit({ ev: 'newWindow', id: p.targetInfo.targetId, url: p.targetInfo.url || lastWindowOpenUrl });
+  if (!p.waitingForDebugger) return;
+  const opener = p.targetInfo.type === 'page' && byTarget.get(p.targetInfo.openerId);
+  if (opener) {
+    // A window the page opened without a script (a link, a form): held
+    // until the program decides.
+    opener.heldPopups.set(p.targetInfo.targetId, p.sessionId);
+    opener.emit({ ev: 'newWindow', id: p.targetInfo.targetId, url: p.targetInfo.url, userGesture: true });
+    return;
+  }
+  await send('Runtime.runIfWaitingForDebugger', {}, p.sessionId);
 });
 // The page's renderer died: reported once, by whichever event comes first.
-let crashReported = false;
-const reportCrash = () => {
-  if (crashReported) return;
-  crashReported = true;
-  emit({ ev: 'processFailed', kind: 1 });
-};
 on('Inspector.targetCrashed', (p, sessionId) => {
-  if (sessionId === page) reportCrash();
+  const client = sessions.get(sessionId);
+  if (client) client.reportCrash();
 });
 on('Target.targetCrashed', (p) => {
-  if (p.targetId === pageTarget) reportCrash();
+  const client = byTarget.get(p.targetId);
+  if (client) client.reportCrash();
 });
 
-let mainFrame = null;
-let pageTarget = null;
-let requestedUrl = '';
-let failure = null;
-let lastWindowOpenUrl = '';
-let size = { width, height };
-let screencasting = false;
+// A document-creation script applies to documents created after it came:
+// one that arrives while a navigation is under way waits for its document.
+function flushScripts(client) {
+  const waiting = client.scriptsWaiting;
+  client.scriptsWaiting = [];
+  for (const source of waiting) send('Page.addScriptToEvaluateOnNewDocument', { source }, client.session).catch(() => {});
+}
 
 const operations = {
-  async navigate({ url }) {
-    requestedUrl = url;
-    const result = await send('Page.navigate', { url }, page);
+  async navigate(client, { url }) {
+    client.requestedUrl = url;
+    client.navigating = true;
+    const result = await send('Page.navigate', { url }, client.session);
     // Refused before any document (an address Chromium cannot load at all).
     if (result.errorText && result.errorText !== 'net::ERR_ABORTED' && !result.loaderId) {
-      emit({ ev: 'navigationCompleted', success: false, errorText: result.errorText });
+      client.navigating = false;
+      flushScripts(client);
+      client.emit({ ev: 'navigationCompleted', success: false, errorText: result.errorText });
     }
   },
-  addScript: ({ source }) => send('Page.addScriptToEvaluateOnNewDocument', { source }, page),
-  async execute({ id, script }) {
+  addScript(client, { source }) {
+    if (client.navigating) client.scriptsWaiting.push(source);
+    else return send('Page.addScriptToEvaluateOnNewDocument', { source }, client.session);
+  },
+  async execute(client, { id, script }) {
     try {
-      const result = await send('Runtime.evaluate', { expression: script, returnByValue: true }, page);
+      const result = await send('Runtime.evaluate', { expression: script, returnByValue: true }, client.session);
       if (result.exceptionDetails) {
-        emit({ ev: 'executed', id, json: 'null', error: result.exceptionDetails.text });
+        client.emit({ ev: 'executed', id, json: 'null', error: result.exceptionDetails.text });
       } else {
         const value = result.result.value;
-        emit({ ev: 'executed', id, json: value === undefined ? 'null' : JSON.stringify(value) });
+        client.emit({ ev: 'executed', id, json: value === undefined ? 'null' : JSON.stringify(value) });
       }
     } catch (error) {
-      emit({ ev: 'executed', id, json: 'null', error: String(error.message) });
+      client.emit({ ev: 'executed', id, json: 'null', error: String(error.message) });
     }
   },
-  post: ({ json }) => send('Runtime.evaluate', { expression: `window.__vantrelDeliver(${JSON.stringify(json)})` }, page),
-  postString: ({ text }) => send('Runtime.evaluate',
-    { expression: `window.__vantrelDeliver(${JSON.stringify(JSON.stringify(text))})` }, page),
-  respond: ({ requestId, status, reason, headers, body }) => send('Fetch.fulfillRequest', {
+  post: (client, { json }) => send('Runtime.evaluate', { expression: `window.__vantrelDeliver(${JSON.stringify(json)})` }, client.session),
+  postString: (client, { text }) => send('Runtime.evaluate',
+    { expression: `window.__vantrelDeliver(${JSON.stringify(JSON.stringify(text))})` }, client.session),
+  respond: (client, { requestId, status, reason, headers, body }) => send('Fetch.fulfillRequest', {
     requestId, responseCode: status, responsePhrase: reason,
     responseHeaders: (headers || []).map(([name, value]) => ({ name, value })), body: body || '',
   }),
-  continue: ({ requestId }) => send('Fetch.continueRequest', { requestId }),
-  reload: () => {
-    crashReported = false;
-    return send('Page.reload', {}, page);
+  continue: (client, { requestId }) => send('Fetch.continueRequest', { requestId }),
+  fail: (client, { requestId }) => send('Fetch.failRequest', { requestId, errorReason: 'Aborted' }),
+  reload(client) {
+    client.crashReported = false;
+    return send('Page.reload', {}, client.session);
   },
-  fail: ({ requestId }) => send('Fetch.failRequest', { requestId, errorReason: 'Aborted' }),
-  async newWindow({ id, handled }) {
-    const sessionId = heldPopups.get(id);
-    heldPopups.delete(id);
+  async newWindow(client, { id, handled }) {
+    const sessionId = client.heldPopups.get(id);
+    client.heldPopups.delete(id);
+    const scripted = client.scriptWindows.get(id);
+    client.scriptWindows.delete(id);
+    // A script's window.open already had its answer (null): one the program
+    // leaves to the browser opens as a window of its own.
+    if (scripted !== undefined) {
+      if (!handled) await send('Target.createTarget', { url: scripted });
+      return;
+    }
+    if (!sessionId) return;
     if (handled) await send('Target.closeTarget', { targetId: id });
-    else if (sessionId) await send('Runtime.runIfWaitingForDebugger', {}, sessionId);
+    else await send('Runtime.runIfWaitingForDebugger', {}, sessionId);
   },
-  async bounds({ width: w, height: h }) {
+  async bounds(client, { width: w, height: h }) {
     if (w <= 0 || h <= 0) return;
-    size = { width: w, height: h };
-    await send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: 1, mobile: false }, page);
-    if (screencasting) await startScreencast();
+    client.size = { width: w, height: h };
+    await send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: 1, mobile: false },
+      client.session);
+    if (client.screencasting) await client.startScreencast();
   },
-  async screencast({ on: wanted }) {
-    screencasting = Boolean(wanted);
-    if (screencasting) await startScreencast();
-    else await send('Page.stopScreencast', {}, page);
+  async screencast(client, { on: wanted }) {
+    client.screencasting = Boolean(wanted);
+    if (client.screencasting) await client.startScreencast();
+    else await send('Page.stopScreencast', {}, client.session);
   },
-  mouse: ({ type, x, y, button, clickCount, deltaX, deltaY, modifiers }) => send('Input.dispatchMouseEvent', {
+  mouse: (client, { type, x, y, button, clickCount, deltaX, deltaY, modifiers }) => send('Input.dispatchMouseEvent', {
     type, x, y, button: button || 'none', clickCount: clickCount || 0, deltaX: deltaX || 0, deltaY: deltaY || 0,
     modifiers: modifiers || 0,
-  }, page),
-  key: ({ type, key, code, text, virtualKey, modifiers }) => send('Input.dispatchKeyEvent', {
+  }, client.session),
+  key: (client, { type, key, code, text, virtualKey, modifiers }) => send('Input.dispatchKeyEvent', {
     type, key, code, text, unmodifiedText: text, windowsVirtualKeyCode: virtualKey, nativeVirtualKeyCode: virtualKey,
     modifiers: modifiers || 0,
-  }, page),
-  async capture({ id }) {
-    const { data } = await send('Page.captureScreenshot', { format: 'png' }, page);
-    emit({ ev: 'captured', id, png: data });
+  }, client.session),
+  async capture(client, { id }) {
+    const { data } = await send('Page.captureScreenshot', { format: 'png' }, client.session);
+    client.emit({ ev: 'captured', id, png: data });
   },
-  async close() {
-    try { await Promise.race([send('Browser.close'), new Promise((r) => setTimeout(r, 2000))]); } catch { /* gone */ }
-    end(0);
+  // The browser's processes with their kinds, for a test that ends one.
+  async processes(client, { id }) {
+    const { processInfo } = await send('SystemInfo.getProcessInfo');
+    client.emit({ ev: 'processes', id, list: processInfo.map(({ type, id: pid }) => ({ type, id: pid })) });
+  },
+  close(client) {
+    // Its page goes, and with the last one the browser (Client.gone).
+    client.socket.end();
   },
 };
-
-let lines = '';
-program.on('data', (chunk) => {
-  lines += chunk.toString('utf8');
-  for (let end; (end = lines.indexOf('\n')) >= 0;) {
-    const line = lines.slice(0, end);
-    lines = lines.slice(end + 1);
-    if (!line.trim()) continue;
-    const message = JSON.parse(line);
-    const operation = operations[message.op];
-    if (operation) Promise.resolve(operation(message)).catch(() => {});
-  }
-});
-
-program.on('connect', async () => {
-  try {
-    await send('Target.setDiscoverTargets', { discover: true });
-    const { targetInfos } = await send('Target.getTargets');
-    const first = targetInfos.find((t) => t.type === 'page');
-    await send('Fetch.enable', { patterns: [{ urlPattern: '*' }] });
-    await send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
-    mainFrame = first.targetId;
-    pageTarget = first.targetId;
-    page = await attachPage(first.targetId);
-    const { product } = await send('Browser.getVersion');
-    emit({ ev: 'ready', version: product });
-  } catch (error) {
-    emit({ ev: 'processFailed', kind: 0, error: String(error.message) });
-    end(1);
-  }
-});

@@ -44,6 +44,7 @@ void StartHelperProcess(const HelperOptions& options, unsigned short port) {
   ustring commandLine = QuoteCommandLineArgument(options.node) + u" " +
                         QuoteCommandLineArgument(Utf8ToUtf16(options.helperPath)) + u" --connect " +
                         Utf8ToUtf16(std::to_string(port));
+  if (!options.profile.empty()) commandLine += u" --profile " + QuoteCommandLineArgument(Utf8ToUtf16(options.profile));
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};

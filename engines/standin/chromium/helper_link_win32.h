@@ -20,6 +20,7 @@ namespace vantrel::standin::chromium {
 struct HelperOptions {
   ustring node;             // Windows path of node (Linux's, through Z:)
   std::string helperPath;   // Linux path of helper.mjs
+  std::string profile;      // Linux path of the user data folder (empty: a temporary profile)
   unsigned startSeconds = 30;
 };
 

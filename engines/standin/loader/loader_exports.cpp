@@ -47,6 +47,9 @@ EngineStarter StarterFromEnvironment() {
   const std::string node = StandInOption("NODE");
   options.node = node.empty() ? u"Z:\\usr\\bin\\node" : vantrel::Utf8ToUtf16(node);
   options.helperPath = StandInOption("CHROMIUM_HELPER");
+  // The profile lives in the user data folder the program names, as
+  // WebView2's does: what pages store survives a restart.
+  options.profile = UserDataFolderOnLinux();
   return vantrel::standin::chromium::ChromiumEngineStarter(options);
 }
 

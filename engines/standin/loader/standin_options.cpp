@@ -82,4 +82,21 @@ std::string BrowserEnvironmentJson() {
   return json + "}";
 }
 
+std::string UserDataFolderOnLinux() {
+  bool present = false;
+  const std::string folder = Variable("WEBVIEW2_USER_DATA_FOLDER", &present);
+  if (!present || folder.empty()) return {};
+  // Wine's own export: the Unix path of a Windows one.
+  using UnixNameFn = char*(CDECL*)(LPCWSTR);
+  const auto unixName = reinterpret_cast<UnixNameFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return {};
+  char* name = unixName(Wide(folder).c_str());
+  if (!name) return {};
+  std::string linux(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  while (linux.size() > 1 && linux.back() == '/') linux.pop_back();
+  return linux;
+}
+
 }  // namespace vantrel::standin

@@ -27,5 +27,8 @@ Config ConfigFromEnvironment();
 std::string InstalledVersion();
 // {"WEBVIEW2_USER_DATA_FOLDER": ..., ...} with null for absent variables.
 std::string BrowserEnvironmentJson();
+// The Linux path of the user data folder the program names
+// (WEBVIEW2_USER_DATA_FOLDER); empty when none is named or Wine cannot say.
+std::string UserDataFolderOnLinux();
 
 }  // namespace vantrel::standin
