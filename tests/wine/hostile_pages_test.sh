@@ -53,6 +53,72 @@ PY
   return $status
 }
 
+# A dialog is shown after the browser's event returned, so the browser goes
+# on answering the page meanwhile; a close requested at any moment around it
+# (before it opens, as it opens, while it is up, as it closes) is honoured
+# once it has closed, the page asked as usual.
+test_a_dialog_leaves_the_page_answered_and_a_close_around_it_is_honoured() {
+  local at status=0
+  for at in 0 1 300 1450; do
+    new_case "dialog-close-$at"
+    pack_app "[App]\nID=com.vantrel.test.dialogclose$at\nName=Dialog\nDirName=app\n"
+    {
+      echo 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}'
+      [ "$at" = 0 ] && echo "close"
+      echo 'message-json {"id":20001,"uuid":"u-dialog","data":{"title":"Pick"}}'
+      [ "$at" = 0 ] || echo "after $at close"
+      echo 'after 400 request file:///index.html'
+      echo 'after 600 message-json {"id":10001,"uuid":"u-meanwhile","data":{}}'
+      echo 'wait 4000'
+    } >"$CASE/scenario.txt"
+    VANTREL_TEST_DIALOG_DELAY_MS=1500 VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=30 \
+      run_exe "$CASE/app.exe" || status=1
+    kill_case_processes
+    assert_eq 0 "$RC" "exit code (close at $at ms)" || status=1
+    assert_contains "$CASE/dialogs.jsonl" '"kind":"filedialog","title":"Pick"' || status=1
+    python3 - "$CASE/webview2.jsonl" "$at" <<'PY' || { fail "order around the dialog (close at $at ms)"; status=1; }
+import json, sys
+lines = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+def first(test):
+    return next(i for i, e in enumerate(lines) if test(e))
+dialog_reply = first(lambda e: e.get("call") == "PostWebMessageAsJson" and "u-dialog" in e["json"])
+meanwhile = first(lambda e: e.get("call") == "PostWebMessageAsJson" and "u-meanwhile" in e["json"])
+asked_for = first(lambda e: e.get("scenario") == "request")
+request = next(i for i, e in enumerate(lines) if i > asked_for and e.get("event") == "request" and e.get("answered"))
+closed = first(lambda e: e.get("call") == "Close")
+# Answered while the dialog was up, before its own reply; closed after it.
+assert meanwhile < dialog_reply and request < dialog_reply, (meanwhile, request, dialog_reply)
+assert dialog_reply < closed
+asked = [i for i, e in enumerate(lines) if e.get("script") == "vtl.events.onCloseQuery();"]
+assert asked and max(asked) < closed
+PY
+  done
+  return $status
+}
+
+# Moving the window tells the browser (its pop-ups follow); another
+# monitor's scale gives the window the suggested size and the browser the
+# new client area.
+test_moving_the_window_and_a_new_scale_reach_the_browser() {
+  new_case window-moves
+  pack_app '[App]\nID=com.vantrel.test.windowmoves\nName=Moves\nDirName=app\nWidth=640\nHeight=480\n'
+  run_page 'move-window 40 30
+wait 300
+dpi-changed 144
+wait 300'
+  assert_eq 0 "$RC" "exit code"
+  local t="$CASE/webview2.jsonl"
+  assert_contains "$t" '{"call":"NotifyParentWindowPositionChanged"}'
+  python3 - "$t" <<'PY' || fail "the browser's bounds did not follow the new scale"
+import json, sys
+bounds = [json.loads(l)["bounds"] for l in open(sys.argv[1], encoding="utf-8") if '"put_Bounds"' in l]
+first, last = bounds[0], bounds[-1]
+width = lambda b: b[2] - b[0]
+# 1.5 times the window: the client area grows by about as much.
+assert width(last) > width(first) * 1.4, (first, last)
+PY
+}
+
 test_a_failed_browser_shows_why_and_closes_on_the_first_click() {
   new_case browser-failed
   pack_app '[App]\nID=com.vantrel.test.failed\nName=Failed Browser\nDirName=app\nWidth=640\nHeight=360\n'

@@ -247,3 +247,164 @@ close-window"
   assert_eq 0 "$RC" "exit code"
   ! grep -qF '"script":"vtl.events.onCloseQuery();"' "$t" || fail "the remote page was asked to agree"
 }
+
+# WebView2 adds a document-creation script asynchronously: a program that
+# navigates before its completion would give the first page no window.vtl.
+# With the completion held back, the first page still has it before its own
+# scripts run.
+test_real_engine_the_first_page_has_the_bridge_even_when_the_script_comes_late() {
+  new_case late-script
+  echo '<!DOCTYPE html><title>waiting</title><script>document.title = typeof window.vtl;</script>' >"$CASE/app/index.html"
+  pack_app '[App]\nID=com.vantrel.test.latescript\nName=Late\nDirName=app\n'
+  VANTREL_STANDIN_SCRIPT_DELAY_MS=2000 RUN_TIMEOUT=40 run_chromium "wait-for document.readyState === 'complete'
+probe document.title
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  assert_eq '"object"' "$(probe_result document.title)" "window.vtl in the first page's own script"
+}
+
+# storage_run N: one run of the storage page; its title tells what it found.
+storage_run() {
+  RUN_TIMEOUT=40 run_chromium "wait-for document.title.startsWith('run ')
+probe document.title
+close-window"
+  assert_eq 0 "$RC" "exit code (run $1)"
+  assert_eq "\"run $1: local $1, indexeddb $1\"" "$(probe_result document.title)" "what run $1 found"
+}
+
+# The profile lives in the user data folder the program names, as
+# WebView2's does: localStorage and IndexedDB survive a restart.
+test_real_engine_local_storage_and_indexeddb_survive_a_restart() {
+  new_case storage
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>storage</title><script>
+const runs = Number(localStorage.getItem('runs') || 0) + 1;
+localStorage.setItem('runs', String(runs));
+const open = indexedDB.open('app', 1);
+open.onupgradeneeded = () => open.result.createObjectStore('kv');
+open.onsuccess = () => {
+  const store = open.result.transaction('kv', 'readwrite').objectStore('kv');
+  const get = store.get('runs');
+  get.onsuccess = () => {
+    const idb = (get.result || 0) + 1;
+    store.put(idb, 'runs').onsuccess = () => { document.title = `run ${runs}: local ${runs}, indexeddb ${idb}`; };
+  };
+};
+</script>
+HTML
+  pack_app '[App]\nID=com.vantrel.test.storage\nName=Storage\nDirName=app\nSecureOrigin=1\n'
+  storage_run 1
+  storage_run 2
+}
+
+# Service workers start (the helper resumes every target it holds), control
+# the app's pages at https://app.localhost, and their requests reach the
+# program.
+test_real_engine_a_service_worker_controls_the_page_and_its_requests_reach_the_program() {
+  new_case service-worker
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>starting</title><script>
+navigator.serviceWorker.register('/sw.js').catch((e) => { document.title = 'failed: ' + e.message; });
+const ask = async () => {
+  const ping = await (await fetch('/sw-ping')).text();
+  const data = await (await fetch('/data.txt')).text();
+  document.title = `${ping} | ${data}`;
+};
+if (navigator.serviceWorker.controller) ask();
+else navigator.serviceWorker.addEventListener('controllerchange', ask);
+</script>
+HTML
+  cat >"$CASE/app/sw.js" <<'JS'
+self.addEventListener('install', () => self.skipWaiting());
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', (event) => {
+  const url = new URL(event.request.url);
+  if (url.pathname === '/sw-ping') return event.respondWith(new Response('pong from the worker'));
+  if (url.pathname === '/data.txt') {
+    event.respondWith(fetch(event.request).then(async (r) => new Response((await r.text()) + ' via the worker')));
+  }
+});
+JS
+  echo -n 'from the package' >"$CASE/app/data.txt"
+  pack_app '[App]\nID=com.vantrel.test.serviceworker\nName=Worker\nDirName=app\nSecureOrigin=1\n'
+  RUN_TIMEOUT=40 run_chromium "wait-for document.title.includes('|') || document.title.startsWith('failed')
+probe document.title
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  assert_eq '"pong from the worker | from the package via the worker"' "$(probe_result document.title)" "the page's requests through its worker"
+  assert_contains "$CASE/webview2.jsonl" '"uri":"https://app.localhost/sw.js","filtered":true,"answered":true,"status":200'
+  assert_contains "$CASE/webview2.jsonl" '"uri":"https://app.localhost/data.txt","filtered":true,"answered":true,"status":200'
+}
+
+# sample_memory CASE_NAME OUT: samples the memory of the case's Windows
+# program (the Wine process named app.exe whose command line names the
+# case): VmHWM and its anonymous and file-backed parts, every 0.3 s into OUT
+# until it ends.
+sample_memory() {
+  local name=$1 out=$2 pid="" candidate
+  for _ in $(seq 1 100); do
+    for candidate in $(pgrep -x app.exe || true); do
+      tr '\0' ' ' <"/proc/$candidate/cmdline" 2>/dev/null | grep -q -- "$name" && pid=$candidate
+    done
+    [ -n "$pid" ] && break
+    sleep 0.2
+  done
+  [ -n "$pid" ] || return 0
+  while [ -r "/proc/$pid/status" ]; do
+    awk '/^(VmHWM|VmRSS|RssAnon|RssFile):/ {printf "%s %s ", $1, $2} END {print ""}' "/proc/$pid/status" >>"$out" 2>/dev/null
+    sleep 0.3
+  done
+}
+
+# A 1 GB video, stored in the package, plays and seeks near its end: every
+# answer is a bounded part read from the package as the browser reads it, so
+# the program's memory stays small whatever the video's size.
+test_real_engine_a_1gb_packaged_video_plays_and_seeks_in_little_memory() {
+  new_case big-video
+  mkdir -p "$CASE/media"
+  ffmpeg -loglevel error -f lavfi -i "testsrc2=size=640x360:rate=25,noise=alls=60:allf=t" -t 8 -c:v libvpx \
+    -deadline realtime -cpu-used 8 -b:v 20M -minrate 20M -maxrate 20M -g 25 "$CASE/media/clip.webm"
+  for _ in $(seq 1 56); do echo "file 'clip.webm'"; done >"$CASE/media/list.txt"
+  ffmpeg -loglevel error -f concat -safe 0 -i "$CASE/media/list.txt" -c copy "$CASE/app/big.webm"
+  rm -rf "$CASE/media"
+  local size
+  size=$(stat -c %s "$CASE/app/big.webm")
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>video</title>
+<video id="v" src="big.webm" muted autoplay playsinline width="320"></video>
+HTML
+  pack_app '[App]\nID=com.vantrel.test.bigvideo\nName=Video\nDirName=app\nSecureOrigin=1\n'
+  rm -f "$CASE/app/big.webm"
+  sample_memory big-video "$CASE/memory.txt" &
+  local sampler=$!
+  RUN_TIMEOUT=120 run_chromium "wait-for document.getElementById('v').currentTime > 2
+probe [document.getElementById('v').duration, document.getElementById('v').currentTime]
+probe (document.getElementById('v').currentTime = document.getElementById('v').duration - 6, 'seeked')
+wait-for document.getElementById('v').currentTime > document.getElementById('v').duration - 4
+probe document.getElementById('v').currentTime
+close-window"
+  wait "$sampler" 2>/dev/null || true
+  rm -f "$CASE/app.exe"
+  assert_eq 0 "$RC" "exit code"
+  python3 - "$CASE/memory.txt" "$size" "$(probe_result "[document.getElementById('v').duration, document.getElementById('v').currentTime]")" \
+    "$(probe_result "document.getElementById('v').currentTime")" <<'PY'
+import json, sys
+rows = [dict(zip(l.split()[::2], map(int, l.split()[1::2]))) for l in open(sys.argv[1]) if l.strip()]
+peak = max(r.get("VmHWM:", 0) for r in rows) / 1024
+anon = max(r.get("RssAnon:", 0) for r in rows) / 1024
+file = max(r.get("RssFile:", 0) for r in rows) / 1024
+duration, started = json.loads(sys.argv[3])
+ended = json.loads(sys.argv[4])
+print(f"    {int(sys.argv[2]) / 2**30:.2f} GiB video, {duration:.0f} s: played to {started:.1f} s, seeked, played on to {ended:.1f} s")
+print(f"    program memory: peak {peak:.1f} MiB (anonymous at most {anon:.1f} MiB, file-backed at most {file:.1f} MiB)")
+assert ended > duration - 4.5, "did not play on after the seek"
+assert peak < 110, f"the program's memory grew to {peak:.1f} MiB"
+PY
+  # The first request of a video (bytes=0-) gets a bounded part.
+  python3 - "$CASE/webview2.jsonl" "$size" <<'PY' || fail "the first answer is not a bounded part"
+import json, sys
+first = next(json.loads(l) for l in open(sys.argv[1], encoding="utf-8") if '"range":"bytes=0-"' in l and "big.webm" in l)
+assert first["status"] == 206 and f"Content-Range: bytes 0-4194303/{sys.argv[2]}" in first["headers"], first
+assert first["bodyLength"] == 4 << 20
+PY
+}
