@@ -1,4 +1,4 @@
-// The loader binding against the fake loader library: a missing library
+// The loader binding against the stand-in loader library: a missing library
 // gives E_FAIL and is tried again later; a bound library answers.
 // Usage: edge_loader_test.exe <path of WebView2LoaderWin64.dll>
 #include <windows.h>

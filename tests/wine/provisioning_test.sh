@@ -1,4 +1,4 @@
-# Browser runtime provisioning with the fake loader library and installer.
+# Browser runtime provisioning with the stand-in loader library and installer.
 
 prov_ini() {  # ID [extra lines]
   printf '[App]\r\nID=%s\r\nName=Provisioning\r\nDirName=app\r\nPassword=pw\r\n%s' "$1" "${2:-}"
