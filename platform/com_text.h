@@ -22,6 +22,15 @@ inline ustring TakeCoTaskString(LPWSTR text) {
   return copy;
 }
 
+// Converts text handed out by WebView2 to UTF-8 and frees it at once: a
+// large message is never held in two UTF-16 copies.
+inline std::string TakeCoTaskStringAsUtf8(LPWSTR text) {
+  if (!text) return {};
+  std::string utf8 = Utf16ToUtf8(ustring_view(reinterpret_cast<const char16_t*>(text)));
+  CoTaskMemFree(text);
+  return utf8;
+}
+
 // A copy in CoTaskMemAlloc memory, as WebView2 hands text out.
 inline LPWSTR MakeCoTaskString(const ustring& text) {
   auto* copy = static_cast<WCHAR*>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));

@@ -1,5 +1,7 @@
 #include "shared/bridge/bridge_files.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
 ustring ResolveBridgePath(const ustring& path, const ustring& appFolder) {
@@ -26,18 +28,46 @@ ustring FolderOfFilePath(const ustring& path) {
   return last == ustring::npos ? ustring() : path.substr(0, last);
 }
 
+namespace {
+// Appends `text` as valid UTF-8: as it is when it is, else in blocks cut
+// before a byte that starts a character, each read as UTF-16 and back
+// (which writes U+FFFD for what is not UTF-8). A cut there ends no
+// character early, so the blocks read as the whole would.
+void AppendValidUtf8(std::string& out, std::string_view text) {
+  constexpr size_t kBlock = 64 * 1024;
+  while (!text.empty()) {
+    size_t n = std::min(text.size(), kBlock);
+    while (n < text.size() && n > 1 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    const std::string_view block = text.substr(0, n);
+    const bool ascii = std::all_of(block.begin(), block.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      out.append(block);
+    } else {
+      out += Utf16ToUtf8(Utf8ToUtf16(block));
+    }
+    text.remove_prefix(n);
+  }
+}
+}  // namespace
+
 std::string TextFileBytes(const ustring& contents) {
-  const ustring text = contents.substr(0, contents.find(u'\0'));
+  return TextFileBytes(std::string_view(Utf16ToUtf8(ustring_view(contents).substr(0, contents.find(u'\0')))));
+}
+
+std::string TextFileBytes(std::string_view utf8Contents) {
+  const std::string_view text = utf8Contents.substr(0, utf8Contents.find('\0'));
   std::string bytes = "\xEF\xBB\xBF";
+  // Room for the text and a few line ends: one allocation in the usual case.
+  bytes.reserve(3 + text.size() + text.size() / 64 + 2);
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find_first_of(u"\r\n", start);
-    if (end == ustring::npos) end = text.size();
-    bytes += Utf16ToUtf8(ustring_view(text).substr(start, end - start));
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    AppendValidUtf8(bytes, text.substr(start, end - start));
     bytes += "\r\n";
     start = end;
-    if (start < text.size() && text[start] == u'\r') ++start;
-    if (start < text.size() && text[start] == u'\n' && (start == end || text[start - 1] == u'\r')) ++start;
+    if (start < text.size() && text[start] == '\r') ++start;
+    if (start < text.size() && text[start] == '\n' && (start == end || text[start - 1] == '\r')) ++start;
   }
   return bytes;
 }

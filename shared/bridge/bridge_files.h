@@ -2,6 +2,7 @@
 // The file rules of the bridge commands: where a page's path points and what
 // a written text file holds.
 #include <string>
+#include <string_view>
 
 #include "platform/ustring.h"
 
@@ -24,5 +25,8 @@ ustring FolderOfFilePath(const ustring& path);
 // `contents` (split at CR LF, CR and LF; a NUL ends the text) in UTF-8, each
 // followed by CR LF.
 std::string TextFileBytes(const ustring& contents);
+// The same from UTF-8 text; bytes that are not UTF-8 are written as U+FFFD,
+// as their UTF-16 reading would give. Costs one copy: the result.
+std::string TextFileBytes(std::string_view utf8Contents);
 
 }  // namespace vantrel

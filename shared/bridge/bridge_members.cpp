@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace vantrel {
@@ -33,15 +34,24 @@ ustring FoldAscii(ustring text) {
 }  // namespace
 
 struct TBridgeMessage::Tree {
+  std::string text;  // the message; strings of the tree point into it
   Document document;
 };
 
-TBridgeMessage::TBridgeMessage(const ustring& json) : tree_(std::make_unique<Tree>()) {
+TBridgeMessage::TBridgeMessage(const ustring& json) : TBridgeMessage(Utf16ToUtf8(json)) {}
+
+TBridgeMessage::TBridgeMessage(std::string utf8Json) : tree_(std::make_unique<Tree>()) {
+  tree_->text = std::move(utf8Json);
+  // A raw NUL is never valid JSON; the in-place parser would take it for the end.
+  if (std::memchr(tree_->text.data(), 0, tree_->text.size())) {
+    tree_.reset();
+    return;
+  }
   // Numbers stay strings, so their literal text is what commands read.
-  const std::string text = Utf16ToUtf8(json);
   // Iterative: a deeply nested message must not exhaust the stack.
-  tree_->document.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(text.c_str(),
-                                                                                                 text.size());
+  // In place: decoded strings overwrite their own escapes.
+  tree_->document.ParseInsitu<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(
+      tree_->text.data());
   if (tree_->document.HasParseError()) tree_.reset();
 }
 
@@ -78,6 +88,15 @@ TBridgeObject TBridgeObject::ReadRequiredObject(const char16_t* name) const {
   if (!member) throw EBridgeError("Member \"" + NameOf(name) + "\" is missing");
   if (!AsValue(member).IsObject()) throw EBridgeError("Member \"" + NameOf(name) + "\" is not an object");
   return TBridgeObject(member);
+}
+
+std::string_view TBridgeObject::ReadOptionalUtf8(const char16_t* name) const {
+  const void* member = Member(name);
+  if (!member || AsValue(member).IsNull()) return {};
+  const Value& value = AsValue(member);
+  if (value.IsString()) return std::string_view(value.GetString(), value.GetStringLength());
+  if (value.IsBool()) return value.GetBool() ? "true" : "false";
+  throw EBridgeError("Member \"" + NameOf(name) + "\" is not a text value");
 }
 
 bool TBridgeObject::ReadOptionalBoolean(const char16_t* name, bool defaultValue) const {

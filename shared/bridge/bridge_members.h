@@ -3,6 +3,8 @@
 // conversions every command relies on (numbers keep their literal text).
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/ustring.h"
@@ -28,6 +30,9 @@ class TBridgeObject {
   // number converts as a Boolean text ("true"/"false" in any case, or a
   // number: zero is false); anything else raises.
   bool ReadOptionalBoolean(const char16_t* name, bool defaultValue) const;
+  // As ReadOptionalText, but the UTF-8 text inside the message itself
+  // (no copy): valid while the message lives. For large values.
+  std::string_view ReadOptionalUtf8(const char16_t* name) const;
 
  private:
   friend class TBridgeMessage;
@@ -41,6 +46,9 @@ class TBridgeObject {
 class TBridgeMessage {
  public:
   explicit TBridgeMessage(const ustring& json);
+  // Parses the UTF-8 text in place: the tree's strings live in it, so a
+  // large message costs its text once.
+  explicit TBridgeMessage(std::string utf8Json);
   ~TBridgeMessage();
   TBridgeMessage(const TBridgeMessage&) = delete;
   TBridgeMessage& operator=(const TBridgeMessage&) = delete;

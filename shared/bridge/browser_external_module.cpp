@@ -39,14 +39,16 @@ void TBrowserExternalModule::EdgeBrowserWebMessageReceived(TCustomEdgeBrowser*, 
   const ustring asString = TakeCoTaskString(text);
   LPWSTR json = nullptr;
   Args->ArgsInterface()->get_WebMessageAsJson(&json);
-  const ustring asJson = TakeCoTaskString(json);
+  // Straight to UTF-8, the browser's copy freed: a large call (a file's
+  // contents) is held once more at most.
+  std::string utf8Json = TakeCoTaskStringAsUtf8(json);
   // The posting document's address; none reads as no page of ours.
   LPWSTR source = nullptr;
   Args->ArgsInterface()->get_Source(&source);
-  HandleWebMessage(TakeCoTaskString(source), asString, asJson);
+  HandleWebMessage(TakeCoTaskString(source), asString, std::move(utf8Json));
 }
 
-void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustring& asString, const ustring& asJson) {
+void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustring& asString, std::string utf8Json) {
   FLastCallError.clear();
   if (IsDesignMode() && asString == kBrowserClickedMessage) {
     if (FBrowserForm) {
@@ -65,7 +67,7 @@ void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustri
   // events (a close among them): the owner waits for OnCommandsFinished.
   CommandStarted();
   try {
-    const TBridgeMessage message(asJson);
+    const TBridgeMessage message(std::move(utf8Json));
     const TBridgeObject root = message.Root();
     const ustring idText = root.ReadRequiredText(u"id");
     const ustring uuid = root.ReadRequiredText(u"uuid");
@@ -205,8 +207,12 @@ void TBrowserExternalModule::ExecPathTest(const ustring& uuid, const TBridgeObje
   ustring path;
   if (!ReadPath(uuid, data, isFile ? u"filePath" : u"dirPath", isFile ? kMissingFilePath : kMissingDirPath, path))
     return;
-  // A wildcard or NUL would reach more than the one file or folder named.
-  PostSuccessResponse(uuid, BooleanText(IsPlainPagePath(path) && (FPlatform.*test)(path)));
+  // A wildcard or NUL would reach more than the one file or folder named;
+  // and a command for files never acts on a folder, nor one for folders
+  // on a file.
+  const auto isKind = isFile ? &IBridgePlatform::FileExists : &IBridgePlatform::DirectoryExists;
+  PostSuccessResponse(uuid, BooleanText(IsPlainPagePath(path) && (FPlatform.*isKind)(path) &&
+                                        (test == isKind || (FPlatform.*test)(path))));
 }
 
 void TBrowserExternalModule::ExecFileExists(const ustring& uuid, const TBridgeObject& data) {
@@ -226,7 +232,7 @@ void TBrowserExternalModule::ExecWriteTextFile(const ustring& uuid, const TBridg
   }
   const ustring folder = FolderOfFilePath(path);
   if (!folder.empty()) FPlatform.ForceDirectories(folder);
-  const std::string bytes = TextFileBytes(data.ReadOptionalText(u"contents"));
+  const std::string bytes = TextFileBytes(data.ReadOptionalUtf8(u"contents"));
   const TWriteFileResult written = FPlatform.WriteWholeFile(path, bytes);
   switch (written.Status) {
     case TWriteFileStatus::Written:

@@ -61,7 +61,11 @@ class TBrowserExternalModule {
   // The same steps for a message given as its string and JSON forms, posted
   // by the page at `source`: a page that is not the application's own is
   // not answered.
-  void HandleWebMessage(const ustring& source, const ustring& asString, const ustring& asJson);
+  void HandleWebMessage(const ustring& source, const ustring& asString, const ustring& asJson) {
+    HandleWebMessage(source, asString, Utf16ToUtf8(asJson));
+  }
+  // The same with the JSON form in UTF-8, which the call's tree then lives in.
+  void HandleWebMessage(const ustring& source, const ustring& asString, std::string utf8Json);
   void HandleWebMessage(const ustring& asString, const ustring& asJson) {
     HandleWebMessage(u"file:///", asString, asJson);
   }

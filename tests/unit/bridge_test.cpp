@@ -37,6 +37,8 @@ class FakePlatform : public IBridgePlatform {
     return std::find(folders.begin(), folders.end(), path) != folders.end();
   }
   bool DeleteDirectory(const ustring& path) override {
+    // As the system's shell operation: it deletes a file just as well.
+    if (files.erase(path) > 0) return true;
     const auto found = std::find(folders.begin(), folders.end(), path);
     if (found == folders.end()) return false;
     folders.erase(found);
@@ -314,6 +316,35 @@ TEST_F(BridgeTest, FileAndFolderCommandsFollowThePathRule) {
   EXPECT_EQ(Call(40002, R"({"dirPath":""})"), Reply("\"Missing dirPath\"", false));
 }
 
+// A command for files never acts on a folder, nor one for folders on a file:
+// each answers false and leaves the other kind where it is.
+TEST_F(BridgeTest, FileAndFolderCommandsActOnlyOnTheirKind) {
+  const struct {
+    int id;
+    const char* data;
+    const char* reply;
+  } cases[] = {
+      {30002, R"({"filePath":"data"})", "false"},       // deleteFile on a folder
+      {40002, R"({"dirPath":"index.html"})", "false"},  // deleteDir on a file
+      {40002, R"({"dirPath":"C:/data/a.txt"})", "false"},
+      {30001, R"({"filePath":"data"})", "false"},       // fileExists on a folder
+      {40001, R"({"dirPath":"index.html"})", "false"},  // dirExists on a file
+      {40002, R"({"dirPath":"data"})", "true"},
+      {30002, R"({"filePath":"index.html"})", "true"},
+  };
+  platform.files = {{u"C:\\Apps\\Demo\\index.html", "x"}, {u"C:/data/a.txt", "y"}};
+  platform.folders = {u"C:\\Apps\\Demo\\data"};
+  for (const auto& c : cases) {
+    const size_t filesBefore = platform.files.size(), foldersBefore = platform.folders.size();
+    EXPECT_EQ(Call(c.id, c.data), Reply(c.reply)) << c.id << " " << c.data;
+    if (std::string(c.reply) == "false") {
+      EXPECT_EQ(platform.files.size(), filesBefore) << c.data;
+      EXPECT_EQ(platform.folders.size(), foldersBefore) << c.data;
+    }
+  }
+  EXPECT_TRUE(platform.files.count(u"C:/data/a.txt"));
+}
+
 TEST(BridgePathRule, AbsoluteOrUnderTheApplicationFolder) {
   const ustring app = u"C:\\Apps\\Demo\\";
   struct Case {
@@ -350,6 +381,26 @@ TEST(BridgeTextFile, BytesAreBomAndCrLfLines) {
       {u"caf\u00e9 \u20ac", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(TextFileBytes(c.contents), c.bytes) << Utf16ToUtf8(c.contents);
+}
+
+// The page's text arrives as UTF-8 inside the call: written as its UTF-16
+// reading would be, what is not UTF-8 as U+FFFD, also where a long line is
+// handled in blocks and a character spans the block's end.
+TEST(BridgeTextFile, Utf8TextIsWrittenAsItsUtf16Reading) {
+  std::string longLine;
+  for (int i = 0; i < 70000; ++i) longLine += i % 5 ? "x" : "\xE2\x82\xAC";
+  const std::string cases[] = {
+      "plain\nlines",
+      "caf\xC3\xA9\r\n\xF0\x9F\x98\x80",
+      "bad \xFF byte, cut \xE2\x82 sequence, lone \x80 continuation",
+      "overlong \xC0\xAF and surrogate \xED\xA0\x80 end\xE2",
+      longLine,
+      longLine + "\xFF" + longLine,
+      std::string(65535, 'a') + "\xF0\x9F\x98\x80" + std::string(10, 'b'),
+  };
+  for (const auto& utf8 : cases) {
+    EXPECT_TRUE(TextFileBytes(std::string_view(utf8)) == TextFileBytes(Utf8ToUtf16(utf8))) << utf8.substr(0, 60);
+  }
 }
 
 TEST_F(BridgeTest, WriteTextFileMakesTheFolderChainAndReportsFailures) {
