@@ -52,6 +52,7 @@ add_library(vantrel_win32 STATIC
   shared/edge/edge_browser_win32.cpp
   shared/hosting/browser_form_win32.cpp
   shared/bridge/bridge_platform_win32.cpp
+  platform/win32/atomic_write.cpp
   platform/win32/ui_thread_queue.cpp
 )
 target_link_libraries(vantrel_win32 PUBLIC vantrel_core version shell32 shlwapi ole32 oleaut32 user32 gdi32 advapi32 comctl32 windowscodecs uuid)

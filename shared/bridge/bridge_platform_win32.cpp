@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/com_ptr.h"
 #include "platform/win32/dialog_automation.h"
+#include "platform/win32/atomic_write.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
 #include "shared/util/sys_utils.h"
@@ -79,18 +80,19 @@ void TWin32BridgePlatform::ForceDirectories(const ustring& path) {
 }
 
 TWriteFileResult TWin32BridgePlatform::WriteWholeFile(const ustring& path, const std::string& bytes) {
-  win32::UniqueHandle file(
-      CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return {TWriteFileStatus::CannotCreate, Utf8ToUtf16(win32::SystemErrorMessage(GetLastError()))};
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-    if (!::WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0)
-      return {TWriteFileStatus::WriteFailed, Utf8ToUtf16(win32::SystemErrorMessage(GetLastError()))};
-    done += written;
+  // Never half a file: the old content stays until the new one is complete.
+  const win32::AtomicWriteResult written = win32::WriteFileAtomically(path, bytes.data(), bytes.size());
+  const ustring reason = Utf8ToUtf16(win32::SystemErrorMessage(written.error));
+  switch (written.failedStep) {
+    case win32::AtomicWriteStep::Done:
+      return {};
+    case win32::AtomicWriteStep::Write:
+      return {TWriteFileStatus::WriteFailed, reason};
+    case win32::AtomicWriteStep::Create:
+    case win32::AtomicWriteStep::Replace:
+      break;
   }
-  return {};
+  return {TWriteFileStatus::CannotCreate, reason};
 }
 
 ustring TWin32BridgePlatform::GetTempDirPath() { return TSysUtils::GetTempDirPath(); }
