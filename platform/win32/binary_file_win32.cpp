@@ -69,10 +69,11 @@ void BinaryFile::Flush() {
 }
 
 int64_t FileSizeOf(const ustring& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(W(path), &data);
-  if (search == INVALID_HANDLE_VALUE) return -1;
-  FindClose(search);
+  // The one file named: no wildcard matching, and a folder has no size.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return -1;
+  }
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 

@@ -130,7 +130,10 @@ void TMainForm::FormCreate() {
   form.Browser()->SetOnWindowCloseRequested([this](void*) { PostMessageW(FHandle, WM_CLOSE, 0, 0); });
 
   const bool secureOrigin = FValues.ProjectINI->ReadBool(kAppSection, u"SecureOrigin", false);
-  const TAppOrigins origins(secureOrigin, FValues.ProjectINI->ReadString(kAppSection, u"TrustedOrigins", u""));
+  TAppOrigins origins(secureOrigin, FValues.ProjectINI->ReadString(kAppSection, u"TrustedOrigins", u""));
+  // A file:/// page is the app's only when it is one of the app's files:
+  // any other file on the disk (a download, a written file) is foreign.
+  origins.SetAppFileRule([&form](ustring_view url) { return IsAppFileAddress(ustring(url), form.ResourceInputs()); });
   form.SetSecureOrigin(secureOrigin);
   bridge.SetAppOrigins(origins);
   form.SetAppOrigins(origins);

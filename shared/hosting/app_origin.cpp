@@ -91,7 +91,7 @@ TAppOrigins::TAppOrigins(bool secureOrigin, const ustring& trustedList) : FSecur
 bool TAppOrigins::IsAppPage(ustring_view url) const {
   const auto origin = ParseOrigin(url);
   if (!origin) return false;
-  if (origin->scheme == u"file") return origin->host.empty();
+  if (origin->scheme == u"file") return origin->host.empty() && (!FAppFile || FAppFile(url));
   if (FSecureOrigin && *origin == *ParseOrigin(kSecureAppOrigin)) return true;
   for (const TOrigin& trusted : FTrusted) {
     if (*origin == trusted) return true;

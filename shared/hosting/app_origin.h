@@ -2,6 +2,7 @@
 // Which pages are the application's own: only they may use the bridge and
 // be granted permissions. Addresses are compared by origin (scheme, host,
 // port) as a browser parses them, never by a prefix of their text.
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,14 +34,18 @@ class TAppOrigins {
   // that are not an origin are skipped.
   TAppOrigins(bool secureOrigin, const ustring& trustedList);
 
-  // file:/// pages (no host), the secure app origin when it is on, and the
-  // trusted origins.
+  // file:/// pages (no host) that the app-file rule accepts, the secure app
+  // origin when it is on, and the trusted origins.
   bool IsAppPage(ustring_view url) const;
+  // Which file:/// pages are the app's: those the program serves from its
+  // package or folder. Without a rule every file:/// page is.
+  void SetAppFileRule(std::function<bool(ustring_view url)> rule) { FAppFile = std::move(rule); }
   const std::vector<TOrigin>& Trusted() const { return FTrusted; }
 
  private:
   bool FSecureOrigin = false;
   std::vector<TOrigin> FTrusted;
+  std::function<bool(ustring_view)> FAppFile;
 };
 
 }  // namespace vantrel

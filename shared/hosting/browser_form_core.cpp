@@ -189,14 +189,18 @@ void TBrowserFormCore::Recover(TRecoveryBudget& budget, COREWEBVIEW2_PROCESS_FAI
   });
 }
 
-void TBrowserFormCore::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args) {
+TResourceServerInputs TBrowserFormCore::ResourceInputs() const {
   TResourceServerInputs inputs;
   inputs.HandleRequests = FHandleRequests;
   inputs.ExeZip = FExeZip;
   inputs.AppDirName = FAppDirName;
   inputs.AppDirPath = FAppDirPath;
   inputs.SecureOrigin = FSecureOrigin;
-  vantrel::EdgeBrowserWebResourceRequested(Sender, Args, inputs);
+  return inputs;
+}
+
+void TBrowserFormCore::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args) {
+  vantrel::EdgeBrowserWebResourceRequested(Sender, Args, ResourceInputs());
 }
 
 }  // namespace vantrel

@@ -71,6 +71,8 @@ class TBrowserFormCore {
   void SetAppOrigins(TAppOrigins value) { FAppOrigins = std::move(value); }
   // The app's pages live at https://app.localhost/ and are served there.
   void SetSecureOrigin(bool value) { FSecureOrigin = value; }
+  // What the resource server answers from, as it stands now.
+  TResourceServerInputs ResourceInputs() const;
   bool HandleRequests() const { return FHandleRequests; }
   void SetHandleRequests(bool value) { FHandleRequests = value; }
   TCustomEdgeBrowser* EdgeBrowser() const { return FEdgeBrowser.get(); }

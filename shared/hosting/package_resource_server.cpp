@@ -76,13 +76,20 @@ std::pair<uint64_t, uint64_t> AnsweredBytes(const TByteRange& range, uint64_t si
   return {0, size};
 }
 
-TResourceAnswer NotFound() {
+TResourceAnswer PlainAnswer(int status, const char16_t* reason) {
   TResourceAnswer answer;
-  answer.StatusCode = 404;
-  answer.ReasonPhrase = u"Not Found";
+  answer.StatusCode = status;
+  answer.ReasonPhrase = reason;
   answer.ContentType = u"text/plain";
-  answer.Body = std::make_shared<TMemoryByteSource>("Not Found");
+  answer.Body = std::make_shared<TMemoryByteSource>(Utf16ToUtf8(reason));
   return answer;
+}
+
+// A NUL or another control character names no file: the system would cut
+// the name there (or refuse it), so the file opened would not be the one
+// whose name gave the type.
+bool HasControlCharacter(const ustring& path) {
+  return std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
 }
 }  // namespace
 
@@ -109,12 +116,27 @@ ustring ResponseHeaders(const TResourceAnswer& answer) {
   return headers;
 }
 
+bool IsAppFileAddress(const ustring& uri, const TResourceServerInputs& inputs) {
+  const auto address = ResourcePathOf(uri, false);
+  if (!address || address->secure) return false;
+  const ustring& path = address->path;
+  if (path.empty() || path.back() == u'/' || path.back() == u'\\' || HasControlCharacter(path) || PathClimbsOut(path)) {
+    return false;
+  }
+  if (!inputs.AppDirName.empty() && inputs.ExeZip &&
+      inputs.ExeZip->EntrySize(Utf16ToUtf8(inputs.AppDirName + u"/" + path))) {
+    return true;
+  }
+  return !inputs.AppDirPath.empty() && FileExists(inputs.AppDirPath + ReplaceAll(path, u"/", u"\\"));
+}
+
 std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const TResourceServerInputs& inputs,
                                                       const ustring& rangeHeader) {
   if (!inputs.HandleRequests) return std::nullopt;
   const auto address = ResourcePathOf(uri, inputs.SecureOrigin);
   if (!address) return std::nullopt;
   const ustring& path = address->path;
+  if (HasControlCharacter(path)) return PlainAnswer(400, u"Bad Request");
   TResourceAnswer answer;
   const ustring fileName = FileNamePart(path);
   answer.ContentType = BrowserContentType(fileName, TStrUtils::GetFileMIMEType(fileName));
@@ -139,7 +161,7 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
     return answer;
   }
   // An address of the app is the app's to answer: it never goes elsewhere.
-  return NotFound();
+  return PlainAnswer(404, u"Not Found");
 }
 
 void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args,

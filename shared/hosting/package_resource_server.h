@@ -29,6 +29,12 @@ struct TResourceAnswer {
   std::shared_ptr<TByteSource> Body;  // read later, on any thread, as the browser reads it
 };
 
+// Whether a file:/// address names one of the app's own files: an entry of
+// its folder in the package, or a file in the folder beside the program.
+// Only those pages are the app's; any other file (another folder, drive or
+// share, even one the server would read by its literal path) is not.
+bool IsAppFileAddress(const ustring& uri, const TResourceServerInputs& inputs);
+
 // The most one partial answer carries: an open-ended range (the first
 // request of every video) or a larger one gets this much, and the browser
 // asks for the rest as it plays.

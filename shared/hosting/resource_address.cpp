@@ -14,8 +14,9 @@ ustring WithoutQueryAndFragment(ustring_view text) {
   return ustring(text.substr(0, text.find_first_of(u"?#")));
 }
 
-// A path that climbs out of the app's folder ("..") is no resource of it.
-bool ClimbsOut(const ustring& path) {
+}  // namespace
+
+bool PathClimbsOut(const ustring& path) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find_first_of(u"/\\", start);
@@ -25,7 +26,6 @@ bool ClimbsOut(const ustring& path) {
   }
   return false;
 }
-}  // namespace
 
 std::optional<TResourcePath> ResourcePathOf(const ustring& uri, bool secureOrigin) {
   if (uri.size() >= 8 && SameTextIgnoringCase(ustring_view(uri).substr(0, 8), kFileScheme)) {
@@ -44,7 +44,8 @@ std::optional<TResourcePath> ResourcePathOf(const ustring& uri, bool secureOrigi
   for (auto& c : decoded) {
     if (c == u'\\') c = u'/';
   }
-  if (ClimbsOut(decoded)) return std::nullopt;
+  // A path that climbs out of the app's folder is no resource of it.
+  if (PathClimbsOut(decoded)) return std::nullopt;
   return TResourcePath{decoded, true};
 }
 

@@ -16,4 +16,7 @@ struct TResourcePath {
 
 std::optional<TResourcePath> ResourcePathOf(const ustring& uri, bool secureOrigin);
 
+// Whether a path climbs out of the app's folder (has a ".." part).
+bool PathClimbsOut(const ustring& path);
+
 }  // namespace vantrel

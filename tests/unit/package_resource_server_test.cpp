@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/startup_values.h"
+#include "shared/hosting/app_origin.h"
 #include "shared/hosting/byte_range.h"
 #include "shared/hosting/response_stream.h"
 #include "shared/hosting/resource_address.h"
@@ -266,6 +267,64 @@ TEST_F(ResourceServerTest, TheSecureOriginServesThePackageAndTheFolderOnly) {
   EXPECT_EQ(ResolvePackageResource(u"https://app.localhost/missing-page.html", inputs_)->StatusCode, 404);
   // file:/// addresses still work.
   EXPECT_TRUE(ResolvePackageResource(u"file:///index.html", inputs_));
+}
+
+// A NUL or another control character in the decoded name is answered
+// 400 at either origin: never a file beside the program, never with the
+// type of the name after the character.
+TEST_F(ResourceServerTest, ControlCharactersInTheNameAreRefused) {
+  inputs_.SecureOrigin = true;
+  test::WriteText(dir_.File("notes.txt"), "<script>alert(1)</script>");
+  const char16_t* addresses[] = {
+      u"https://app.localhost/notes.txt%00.html", u"file:///notes.txt%00.html",
+      u"https://app.localhost/index.html%00",     u"file:///index.html%00.js",
+      u"https://app.localhost/notes.txt%0A.html", u"https://app.localhost/notes%09.txt",
+      u"file:///notes.txt%0D",                    u"https://app.localhost/notes.txt%7F.html",
+      u"https://app.localhost/%1Fnotes.txt",
+  };
+  for (const char16_t* uri : addresses) {
+    const auto answer = ResolvePackageResource(uri, inputs_);
+    ASSERT_TRUE(answer) << Utf16ToUtf8(uri) << ": the app's address is the app's to answer";
+    EXPECT_EQ(answer->StatusCode, 400) << Utf16ToUtf8(uri);
+    EXPECT_EQ(answer->ContentType, u"text/plain") << Utf16ToUtf8(uri);
+    EXPECT_EQ(Text(answer->Body), "Bad Request") << Utf16ToUtf8(uri);
+  }
+  // The same names without the character are served.
+  EXPECT_EQ(ResolvePackageResource(u"https://app.localhost/notes.txt", inputs_)->StatusCode, 200);
+  EXPECT_EQ(ResolvePackageResource(u"https://app.localhost/notes.txt.html", inputs_)->StatusCode, 404);
+}
+
+// A file:/// page is the app's own only when it is one of the app's files
+// (package or the folder beside the program): a file elsewhere on the disk
+// is foreign even though the server would read it by its literal path.
+TEST_F(ResourceServerTest, OnlyTheAppsOwnFilesAreAppPages) {
+  test::TempDir elsewhere;
+  test::WriteText(elsewhere.File("evil.html"), "<script>vtl.files.writeTextFile()</script>");
+  const struct {
+    ustring uri;
+    bool own;
+  } cases[] = {
+      {u"file:///index.html", true},                       // in the package
+      {u"file:///my%20page.html?x#y", true},
+      {u"file:///disk.txt", true},                         // in the folder beside the program
+      {u"file:///" + Utf8ToUtf16(elsewhere.File("evil.html")), false},
+      {u"file:///" + Utf8ToUtf16(dir_.File("disk.txt")), false},  // a literal path, even to the app's folder
+      {u"file:///missing.html", false},
+      {u"file:///", false},
+      {u"file:///assets.d/", false},
+      {u"file:///../" + Utf8ToUtf16(elsewhere.File("evil.html")), false},
+      {u"file:///index.html%00", false},
+      {u"file:///*.html", false},
+      {u"https://app.localhost/index.html", false},
+  };
+  TAppOrigins origins(false, u"");
+  origins.SetAppFileRule([this](ustring_view url) { return IsAppFileAddress(ustring(url), inputs_); });
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsAppFileAddress(c.uri, inputs_), c.own) << Utf16ToUtf8(c.uri);
+    EXPECT_EQ(origins.IsAppPage(c.uri), c.own) << Utf16ToUtf8(c.uri);
+  }
+  // The server still reads the literal path when asked for it.
+  EXPECT_EQ(ResolvePackageResource(u"file:///" + Utf8ToUtf16(elsewhere.File("evil.html")), inputs_)->StatusCode, 200);
 }
 
 TEST_F(ResourceServerTest, DiskSourcesAndSwitches) {
