@@ -53,9 +53,10 @@ add_library(vantrel_win32 STATIC
   shared/hosting/browser_form_win32.cpp
   shared/bridge/bridge_platform_win32.cpp
   platform/win32/atomic_write.cpp
+  shared/hosting/child_instance_win32.cpp
   platform/win32/ui_thread_queue.cpp
 )
-target_link_libraries(vantrel_win32 PUBLIC vantrel_core version shell32 shlwapi ole32 oleaut32 user32 gdi32 advapi32 comctl32 windowscodecs uuid)
+target_link_libraries(vantrel_win32 PUBLIC vantrel_core bcrypt version shell32 shlwapi ole32 oleaut32 user32 gdi32 advapi32 comctl32 windowscodecs uuid)
 
 add_subdirectory(runtime)
 add_subdirectory(tools/pack)

@@ -11,8 +11,9 @@
 namespace vantrel {
 
 namespace {
-bool IsChildInstanceMarker(const std::vector<ustring>& args, const ustring& appId) {
-  return !args.empty() && args[0] == appId;
+// The child-window arguments: the identifier and the address to show.
+bool HasChildInstanceArguments(const std::vector<ustring>& args, const ustring& appId) {
+  return args.size() == 2 && args[0] == appId;
 }
 }  // namespace
 
@@ -93,8 +94,10 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
   // 11. Browser runtime; ends the process unless the runtime is there.
   host.ProvisionBrowserRuntime(values);
 
-  // 12. A child instance skips the password prompt.
-  if (IsChildInstanceMarker(host.CommandLineArgs(), values.AppID)) return;
+  // 12. A child instance skips the password prompt, when it can prove that
+  // it is one; without the proof its arguments are ignored.
+  values.ChildInstance = HasChildInstanceArguments(host.CommandLineArgs(), values.AppID) && host.TakeChildInstanceProof();
+  if (values.ChildInstance) return;
 
   // 13. Password gate.
   const ustring password = ini.ReadString(kAppSection, u"Password", u"");
@@ -107,9 +110,7 @@ int RunProgram(IStartupHost& host, const IProgramImage& program, TStartupValues&
 
     if (!values.ProjectINI->ReadBool(kAppSection, u"AllowInstances", false)) {
       const bool alreadyRunning = host.CreateInstanceMutex(values.AppID);
-      const std::vector<ustring> args = host.CommandLineArgs();
-      const bool childInstance = args.size() == 2 && args[0] == values.AppID;
-      if (alreadyRunning && !childInstance) {
+      if (alreadyRunning && !values.ChildInstance) {
         host.ActivateRunningInstance(values.AppID);
         return 0;
       }

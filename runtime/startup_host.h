@@ -46,6 +46,10 @@ class IStartupHost {
   // Writes the loader library, sets the browser's environment and makes sure
   // a browser runtime is installed; ends the process when it cannot.
   virtual void ProvisionBrowserRuntime(TStartupValues& values) = 0;
+  // Whether a running instance of this program started this process and
+  // proved it with the one-time secret it handed over privately; the proof
+  // is used up. Arguments alone prove nothing: anyone can write them.
+  virtual bool TakeChildInstanceProof() = 0;
   // True when the user typed `password`; false when the prompt was closed.
   virtual bool PasswordGate(const ustring& caption, const ustring& password) = 0;
 

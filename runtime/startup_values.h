@@ -26,6 +26,9 @@ struct TStartupValues {
   ustring AppIndexHtml;
   ustring AppDataDirPath;   // ends with a backslash
   ustring WebView2DirPath;  // ends with a backslash
+  // Started by a running instance for a window of the app's pages (its
+  // arguments are the identifier and the address), with the proof of it.
+  bool ChildInstance = false;
 };
 
 // The process's start-up values.

@@ -73,6 +73,8 @@ void Scenario::Execute(const Step& step, std::function<void(unsigned)> next) {
     page.ChangeTitle(argument);
   } else if (step.verb == "new-window") {
     page.RequestNewWindow(argument);
+  } else if (step.verb == "new-window-unrequested") {
+    page.RequestNewWindow(argument, false);  // a script's, without the user's action
   } else if (step.verb == "permission") {
     const auto [kind, uri] = SplitFirstWord(step.argument);
     page.RequestPermission(static_cast<COREWEBVIEW2_PERMISSION_KIND>(std::atoi(kind.c_str())), Utf8ToUtf16(uri));

@@ -153,7 +153,8 @@ void TMainForm::FormCreate() {
   if (FConfig.FullScreen) bridge.SetInFullscreen(true);
 
   form.SetStartPageURL(
-      MainWindowStartPage(win32::CommandLineArguments(), FValues.AppID, FValues.AppIndexHtml, secureOrigin));
+      MainWindowStartPage(FValues.ChildInstance ? win32::CommandLineArguments() : std::vector<ustring>(), FValues.AppID,
+                          FValues.AppIndexHtml, secureOrigin));
 }
 
 void TMainForm::Show() {

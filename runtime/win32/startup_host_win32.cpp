@@ -9,6 +9,7 @@
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/win_text.h"
 #include "runtime/exe_zip_loader.h"
+#include "shared/hosting/child_instance_win32.h"
 #include "runtime/win32/edge_provisioning.h"
 #include "runtime/win32/localized_message_dlg.h"
 #include "runtime/win32/main_form.h"
@@ -50,6 +51,8 @@ void TWin32StartupHost::SelectStyle(const ustring& name) {
 }
 
 void TWin32StartupHost::ProvisionBrowserRuntime(TStartupValues& values) { ProvisionEdgeRuntime(*this, values); }
+
+bool TWin32StartupHost::TakeChildInstanceProof() { return win32::TakeChildInstanceProof(); }
 
 bool TWin32StartupHost::PasswordGate(const ustring& caption, const ustring& password) {
   return RunPasswordGate(caption, password);

@@ -15,6 +15,7 @@ class TWin32StartupHost : public IStartupHost {
   void ForceDirectories(const ustring& path) override;
   void SelectStyle(const ustring& name) override;
   void ProvisionBrowserRuntime(TStartupValues& values) override;
+  bool TakeChildInstanceProof() override;
   bool PasswordGate(const ustring& caption, const ustring& password) override;
   bool CreateInstanceMutex(const ustring& name) override;
   void ActivateRunningInstance(const ustring& appId) override;

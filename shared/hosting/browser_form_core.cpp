@@ -133,12 +133,23 @@ void TBrowserFormCore::EdgeBrowserNewWindowRequested(TCustomEdgeBrowser*, TNewWi
   LPWSTR rawUri = nullptr;
   Args->ArgsInterface()->get_Uri(&rawUri);
   const ustring uri = TakeCoTaskString(rawUri);
+  BOOL userInitiated = FALSE;
+  Args->ArgsInterface()->get_IsUserInitiated(&userInitiated);
+  // Handled whatever follows: the browser never opens a window of its own.
   Args->ArgsInterface()->put_Handled(TRUE);
+  // Only the app's own pages open windows of the app, and only so many.
+  if (!FAppOrigins.IsAppPage(FEdgeBrowser->LocationURL())) return;
+  if (RunningChildInstances() >= kMaxChildInstances || !FNewWindows.Spend(Now())) return;
   // Starting a program may run a message loop: after the event.
   std::weak_ptr<bool> alive = FAlive;
   const ustring parameters = NewWindowParameters(FRuntimeAppID, uri);
-  PostToUiThread([this, alive, parameters] {
-    if (!alive.expired()) StartProcess(OwnExecutablePath(), parameters);
+  PostToUiThread([this, alive, parameters, user = userInitiated != FALSE] {
+    if (alive.expired()) return;
+    try {
+      StartProcess(OwnExecutablePath(), parameters, user);
+    } catch (const std::exception&) {
+      // No window then, as when the system refuses a new process.
+    }
   });
 }
 

@@ -95,13 +95,18 @@ class TBrowserFormCore {
   // The command-line parameters of a new window's process: the identifier
   // and the address, each quoted so that it stays one argument.
   static ustring NewWindowParameters(const ustring& appId, const ustring& uri);
+  static constexpr size_t kMaxChildInstances = 8;
 
  protected:
   // --- Window-side hooks ---
   virtual void HideProgressBar() = 0;
   virtual void FocusParentOfParent() = 0;
   virtual ustring OwnExecutablePath() const = 0;
-  virtual void StartProcess(const ustring& exePath, const ustring& parameters) = 0;
+  // Starts a child instance for a new window; one the user did not ask for
+  // ends with this window. Throws when it cannot be started.
+  virtual void StartProcess(const ustring& exePath, const ustring& parameters, bool userInitiated) = 0;
+  // How many child instances started here still run.
+  virtual size_t RunningChildInstances() const = 0;
   // Text of the page-side API script resource.
   virtual ustring ExternalScriptText() const = 0;
   // Runs `work` on the UI thread after the current browser event returned.
@@ -135,6 +140,9 @@ class TBrowserFormCore {
   // Three recoveries a minute: a browser that keeps failing is given up.
   TRecoveryBudget FBrowserRecoveries{3, std::chrono::minutes(1)};
   TRecoveryBudget FPageRecoveries{3, std::chrono::minutes(1)};
+  // New windows: a few a second, and a bounded number at once, so no page
+  // can flood the machine with programs.
+  TRecoveryBudget FNewWindows{3, std::chrono::seconds(1)};
   std::unique_ptr<TCustomEdgeBrowser> FEdgeBrowser;
   // Work posted for later checks that the form still exists.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

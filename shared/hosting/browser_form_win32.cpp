@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/win32/program_image_win32.h"
 #include "shared/util/sys_utils.h"
 #include "shared/util/text_file.h"
@@ -63,6 +65,11 @@ TBrowserForm::TBrowserForm(HWND parent) : TBrowserFormCore(NewBrowser(FBrowser))
 TBrowserForm::~TBrowserForm() {
   DestroyBrowser();
   win32::DestroyFormWindow(FHandle);
+  // Windows a page opened on its own end with this one; those the user
+  // asked for live on.
+  for (const ChildInstance& child : FChildren) {
+    if (!child.userInitiated) TerminateProcess(child.process.Get(), 0);
+  }
 }
 
 ustring TBrowserForm::FolderOfPath(const ustring& exePath) {
@@ -102,8 +109,16 @@ void TBrowserForm::FocusParentOfParent() {
 
 ustring TBrowserForm::OwnExecutablePath() const { return win32::ModuleFileName(); }
 
-void TBrowserForm::StartProcess(const ustring& exePath, const ustring& parameters) {
-  TSysUtils::ShellExec(exePath, parameters);
+void TBrowserForm::StartProcess(const ustring& exePath, const ustring& parameters, bool userInitiated) {
+  auto proof = std::make_unique<win32::ChildInstanceProof>();
+  win32::UniqueHandle process = win32::StartChildInstance(exePath, parameters, *proof);
+  FChildren.push_back(ChildInstance{std::move(process), std::move(proof), userInitiated});
+}
+
+size_t TBrowserForm::RunningChildInstances() const {
+  return static_cast<size_t>(std::count_if(FChildren.begin(), FChildren.end(), [](const ChildInstance& child) {
+    return WaitForSingleObject(child.process.Get(), 0) == WAIT_TIMEOUT;
+  }));
 }
 
 ustring TBrowserForm::ExternalScriptText() const { return LoadExternalScriptResource(); }

@@ -7,6 +7,10 @@
 #include "platform/win32/window_proc.h"
 #include "shared/edge/edge_browser_win32.h"
 #include "shared/hosting/browser_form_core.h"
+#include "shared/hosting/child_instance_win32.h"
+
+#include <memory>
+#include <vector>
 
 namespace vantrel {
 
@@ -27,7 +31,8 @@ class TBrowserForm : public TBrowserFormCore {
   void HideProgressBar() override;
   void FocusParentOfParent() override;
   ustring OwnExecutablePath() const override;
-  void StartProcess(const ustring& exePath, const ustring& parameters) override;
+  void StartProcess(const ustring& exePath, const ustring& parameters, bool userInitiated) override;
+  size_t RunningChildInstances() const override;
   ustring ExternalScriptText() const override;
   void PostToUiThread(std::function<void()> work) override { FQueue.Post(std::move(work)); }
 
@@ -41,6 +46,13 @@ class TBrowserForm : public TBrowserFormCore {
   HWND FProgressBar = nullptr;
   TEdgeBrowser* FBrowser;  // owned by the core
   win32::UiThreadQueue FQueue;
+  // The child instances started for new windows, with their proofs.
+  struct ChildInstance {
+    win32::UniqueHandle process;
+    std::unique_ptr<win32::ChildInstanceProof> proof;
+    bool userInitiated = false;
+  };
+  std::vector<ChildInstance> FChildren;
 };
 
 // The page-side API script carried as the program's RCDATA resource

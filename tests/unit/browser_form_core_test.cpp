@@ -101,10 +101,46 @@ TEST_F(BrowserFormTest, FailedCreationDoesNothing) {
   }
 }
 
+// Only the app's own page opens windows of the app, a few a second and a
+// bounded number at once; whether the user asked is passed on (such
+// windows outlive the main window).
+TEST_F(BrowserFormTest, NewWindowsComeFromTheAppsOwnPagesWithinLimits) {
+  TestForm form(session);
+  form.SetIsRuntime(true);
+  form.SetRuntimeAppID(u"com.example.demo");
+  form.SetStartPageURL(u"file:///index.html");
+  Start(form);
+  const auto request = [&](bool user) {
+    Page().RequestNewWindow(u"file:///w.html", user);
+    form.Browser().Settle();
+    return form.started.size();
+  };
+  EXPECT_EQ(request(true), 1u);
+  EXPECT_EQ(request(false), 2u);
+  EXPECT_EQ(form.userInitiated, (std::vector<bool>{true, false}));
+  EXPECT_EQ(request(false), 3u);
+  EXPECT_EQ(request(false), 3u) << "a fourth in the same second";
+  form.now += std::chrono::milliseconds(1001);
+  EXPECT_EQ(request(false), 4u);
+  form.running = TBrowserFormCore::kMaxChildInstances;
+  form.now += std::chrono::seconds(5);
+  EXPECT_EQ(request(true), 4u) << "too many still running";
+  form.running = 0;
+  EXPECT_EQ(request(true), 5u);
+  // A page that is not the app's own starts nothing, and its window is
+  // handled all the same: the browser opens none either.
+  Page().Navigate(u"https://example.com/evil.html");
+  form.Browser().Settle();
+  form.now += std::chrono::seconds(5);
+  EXPECT_EQ(request(true), 5u);
+  EXPECT_NE(Transcript().back().find("\"handled\":true"), std::string::npos);
+}
+
 TEST_F(BrowserFormTest, NewWindowsBecomeNewProcessesInRuntimeModeOnly) {
   TestForm form(session);
   form.SetIsRuntime(true);
   form.SetRuntimeAppID(u"com.example.demo");
+  form.SetStartPageURL(u"file:///index.html");
   Start(form);
   Page().RequestNewWindow(u"file:///other.html");
   Page().RequestNewWindow(u"file:///a\" --evil \"b");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/errors.h"
 #include "shared/edge/edge_loader_path.h"
 #include "tests/unit/test_support.h"
@@ -24,6 +26,8 @@ class FakeStartupHost : public IStartupHost {
   ustring language = u"en";
   bool mutexExists = false;
   bool passwordAccepted = true;
+  bool childProof = false;  // a running instance handed this process its proof
+  bool childInstance = false;  // what the main window was told
 
   std::vector<ShownDialog> dialogs;
   std::vector<std::string> applicationErrors;
@@ -43,6 +47,7 @@ class FakeStartupHost : public IStartupHost {
   void ForceDirectories(const ustring& path) override { folders.push_back(path); }
   void SelectStyle(const ustring& name) override { styles.push_back(name); }
   void ProvisionBrowserRuntime(TStartupValues&) override { ++provisioned; }
+  bool TakeChildInstanceProof() override { return std::exchange(childProof, false); }
   bool PasswordGate(const ustring& caption, const ustring& password) override {
     passwordPrompts.emplace_back(caption, password);
     return passwordAccepted;
@@ -52,7 +57,10 @@ class FakeStartupHost : public IStartupHost {
     return mutexExists;
   }
   void ActivateRunningInstance(const ustring& appId) override { activated.push_back(appId); }
-  void RunMainWindow(TStartupValues&) override { ++windows; }
+  void RunMainWindow(TStartupValues& values) override {
+    ++windows;
+    childInstance = values.ChildInstance;
+  }
 };
 
 class ExeZipLoaderTest : public ::testing::Test {
@@ -155,27 +163,33 @@ TEST_F(ExeZipLoaderTest, PasswordGateRunsWithTheNameAsCaption) {
   EXPECT_EQ(host_.windows, 1);
 }
 
+// The child-window arguments (identifier, address) count only with the
+// proof a running instance hands over: written by anyone else they are
+// ignored, and the password is asked as for any start.
 TEST_F(ExeZipLoaderTest, InstanceRules) {
   struct Case {
     std::vector<ustring> args;
+    bool proof;
     bool allowInstances;
     bool mutexExists;
     bool expectPrompt;
     bool expectMutex;
     bool expectWindow;  // otherwise the running instance is brought forward
   } cases[] = {
-      {{}, false, false, true, true, true},
-      {{}, false, true, true, true, false},  // second plain launch: asks, then ends quietly
-      {{u"com.example.demo", u"file:///app/x.html"}, false, true, false, true, true},  // child instance
-      {{u"com.example.demo"}, false, true, false, true, false},  // one argument: no prompt, still single
-      {{u"com.example.demo"}, false, false, false, true, true},
-      {{u"COM.EXAMPLE.DEMO", u"file:///x"}, false, true, true, true, false},  // exact comparison
-      {{u"com.example.demo", u"a", u"b"}, false, true, false, true, false},
-      {{}, true, true, true, false, true},  // any number of instances, no mutex
+      {{}, false, false, false, true, true, true},
+      {{}, false, false, true, true, true, false},  // second plain launch: asks, then ends quietly
+      {{u"com.example.demo", u"file:///app/x.html"}, true, false, true, false, true, true},  // child instance
+      {{u"com.example.demo", u"file:///app/x.html"}, false, false, true, true, true, false},  // no proof
+      {{u"com.example.demo", u"file:///app/x.html"}, false, false, false, true, true, true},
+      {{u"com.example.demo"}, true, false, true, true, true, false},  // one argument: not a child
+      {{u"COM.EXAMPLE.DEMO", u"file:///x"}, true, false, true, true, true, false},  // exact comparison
+      {{u"com.example.demo", u"a", u"b"}, true, false, true, true, true, false},
+      {{}, false, true, true, true, false, true},  // any number of instances, no mutex
   };
   for (const auto& c : cases) {
     host_ = FakeStartupHost{};
     host_.args = c.args;
+    host_.childProof = c.proof;
     host_.mutexExists = c.mutexExists;
     const std::string ini = kValidIni + "Password=pw\r\n" + (c.allowInstances ? "AllowInstances=1\r\n" : "");
     EXPECT_EQ(Run(ini), 0);
@@ -185,6 +199,9 @@ TEST_F(ExeZipLoaderTest, InstanceRules) {
     EXPECT_EQ(host_.windows == 1, c.expectWindow) << label;
     EXPECT_EQ(host_.activated, c.expectWindow ? std::vector<ustring>{} : std::vector<ustring>{u"com.example.demo"})
         << label;
+    if (c.expectWindow) {
+      EXPECT_EQ(host_.childInstance, !c.expectPrompt) << label << ": the window shows the address";
+    }
   }
 }
 

@@ -19,13 +19,19 @@ class TestForm : public TBrowserFormCore {
 
   int progressHidden = 0, focusMoved = 0, parentFocused = 0;
   std::vector<std::pair<ustring, ustring>> started;
+  std::vector<bool> userInitiated;
+  size_t running = 0;  // child instances said to run
 
  protected:
   void HideProgressBar() override { ++progressHidden; }
   void FocusParentOfParent() override { ++focusMoved; }
   void FocusParent() override { ++parentFocused; }
   ustring OwnExecutablePath() const override { return u"C:\\Apps\\Demo.exe"; }
-  void StartProcess(const ustring& exe, const ustring& parameters) override { started.emplace_back(exe, parameters); }
+  void StartProcess(const ustring& exe, const ustring& parameters, bool user) override {
+    started.emplace_back(exe, parameters);
+    userInitiated.push_back(user);
+  }
+  size_t RunningChildInstances() const override { return running; }
   ustring ExternalScriptText() const override { return u"window.vtl = {};"; }
   void PostToUiThread(std::function<void()> work) override { Browser().Later(std::move(work)); }
   TRecoveryBudget::Clock::time_point Now() const override { return now; }

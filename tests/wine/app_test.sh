@@ -107,16 +107,47 @@ message-json {"id":50002,"uuid":"u-in","data":{}}'
   grep -q '^0,0,1280,80[0-9]$\|^0,0,1280,79[0-9]$' "$CASE/bounds.txt" || fail "not full screen: $(tr '\n' ' ' <"$CASE/bounds.txt")"
 }
 
-test_second_instance_opens_the_address_it_was_given() {
+# A new window of the app's page opens in a child instance that proves a
+# running instance started it: it shows the address it was given. The same
+# arguments written by hand prove nothing: the start page, and the password
+# prompt when the app has one. A window a script opened on its own ends
+# with the main window; one the user asked for lives on.
+test_new_windows_open_in_proven_child_instances_and_written_arguments_prove_nothing() {
   new_demo_case child-instance
-  pack_app "$(cat "$ROOT/examples/demo/vtl.ini")"
-  printf '%s\n' 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}' close >"$CASE/scenario.txt"
-  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe" com.vantrel.demo 'file:///pages/about.html?a="b"'
-  kill_case_processes
+  pack_app '[App]\nID=com.vantrel.test.child\nName=Child\nDirName=app\n'
+  local address='file:///pages/about.html?a="b"'
+  KEEP_RUNNING=1 run_page "new-window $address
+new-window-unrequested file:///pages/unrequested.html
+wait 4000"
+  local t="$CASE/webview2.jsonl"
   assert_eq 0 "$RC" "exit code"
-  assert_contains "$CASE/webview2.jsonl" '{"call":"Navigate","uri":"file:///pages/about.html?a=\"b\""}'
-  # Another first argument is not the identifier: the configured start page.
-  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe" COM.VANTREL.DEMO file:///pages/about.html
+  assert_contains "$t" '{"event":"new-window","uri":"file:///pages/about.html?a=\"b\"","handled":true}'
+  assert_contains "$t" '{"call":"Navigate","uri":"file:///pages/about.html?a=\"b\""}'
+  assert_contains "$t" '{"call":"Navigate","uri":"file:///pages/unrequested.html"}'
+  # The main window has closed: the user's window still runs, the other not.
+  sleep 2
+  local running
+  running=$(case_processes)
+  [ -n "$running" ] || fail "the window the user asked for ended with the main window"
+  local commands
+  commands=$(for pid in $running; do tr '\0' ' ' <"/proc/$pid/cmdline"; echo; done)
+  grep -q 'about.html' <<<"$commands" || fail "the user's window is not running: $commands"
+  ! grep -q 'unrequested.html' <<<"$commands" || fail "a script's window outlived the main window"
   kill_case_processes
-  assert_contains "$CASE/webview2.jsonl" '{"call":"Navigate","uri":"file:///index.html"}'
+
+  # Written by hand: the start page.
+  rm -f "$t"
+  run_page "wait 300" com.vantrel.test.child "$address"
+  assert_contains "$t" '{"call":"Navigate","uri":"file:///index.html"}'
+  ! grep -qF 'about.html' "$t" || fail "hand-written arguments opened the address"
+
+  # Written by hand to an app with a password: the prompt (closed here).
+  pack_app '[App]\nID=com.vantrel.test.child\nName=Child\nDirName=app\nPassword=pw\n'
+  rm -f "$t" "$CASE/dialogs.jsonl"
+  run_exe "$CASE/app.exe" com.vantrel.test.child "$address"
+  kill_case_processes
+  assert_eq 0 "$RC" "exit code (prompt closed)"
+  assert_eq 1 "$(dialog_count)" "the password prompt"
+  assert_contains "$CASE/dialogs.jsonl" '"kind":"form"'
+  ! grep -qF '"call":"Navigate"' "$t" 2>/dev/null || fail "the app ran without its password"
 }

@@ -39,13 +39,15 @@ new_demo_case() {
   cp -r "$ROOT/examples/demo/app" "$CASE/app"
 }
 
-# run_page STEPS: runs $CASE/app.exe with the WebView2 double playing the
-# scenario STEPS (lines), after which the page agrees to close; exit code in $RC.
+# run_page STEPS [ARGS...]: runs $CASE/app.exe (with ARGS) with the stand-in
+# playing the scenario STEPS (lines), after which the page agrees to close;
+# exit code in $RC. Then ends what the case left running, unless KEEP_RUNNING=1.
 run_page() {
   printf '%s\n' "$1" 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}' close \
     >"$CASE/scenario.txt"
-  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe"
-  kill_case_processes
+  shift
+  VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe" "$@"
+  [ "${KEEP_RUNNING:-0}" = 1 ] || kill_case_processes
 }
 
 # pack_app INI_TEXT [extra vantrel-pack args]: packs $CASE/app with the stand-in
@@ -164,9 +166,13 @@ run_chromium() {
   printf '%s\n' "$1" >"$CASE/scenario.txt"
   VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
     VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=${RUN_TIMEOUT:-90} run_exe "$CASE/app.exe"
+  [ "${KEEP_RUNNING:-0}" = 1 ] && return 0
   kill_case_processes
   expect_no_chromium_left
 }
+
+# case_processes: the ids of the case's Windows programs still running.
+case_processes() { pgrep -f "work.$(basename "$CASE").app\\.exe" || true; }
 
 # Fails (and ends them by pid) when a helper or Chromium process is left.
 expect_no_chromium_left() {

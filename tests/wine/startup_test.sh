@@ -119,8 +119,9 @@ test_single_instance_rule() {
   assert_eq 0 "$RC" "second plain launch" || status=1
   RUN_TIMEOUT=20 run_exe "$CASE/app.exe" com.vantrel.test.single
   assert_eq 0 "$RC" "launch with only the identifier" || status=1
-  RUN_TIMEOUT=5 run_exe "$CASE/app.exe" com.vantrel.test.single "file:///app/index.html"
-  assert_eq 124 "$RC" "child instance keeps running (killed by the test)" || status=1
+  # The child-window arguments written by hand are no child instance.
+  RUN_TIMEOUT=20 run_exe "$CASE/app.exe" com.vantrel.test.single "file:///app/index.html"
+  assert_eq 0 "$RC" "launch with hand-written child-window arguments" || status=1
 
   kill "$first" 2>/dev/null || true
   wait "$first" 2>/dev/null || true

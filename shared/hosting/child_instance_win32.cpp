@@ -1,0 +1,76 @@
+#include "shared/hosting/child_instance_win32.h"
+
+#include <bcrypt.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/win32/win_text.h"
+#include "shared/util/command_line.h"
+
+namespace vantrel::win32 {
+
+namespace {
+constexpr wchar_t kProofVariable[] = L"VANTREL_CHILD_INSTANCE_PROOF";
+constexpr size_t kSecretBytes = 16;
+
+ustring EventName(const ustring& secret) { return u"Local\\Vantrel.ChildInstance." + secret; }
+
+bool IsSecretText(const ustring& text) {
+  if (text.size() != kSecretBytes * 2) return false;
+  for (char16_t c : text) {
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+  }
+  return true;
+}
+}  // namespace
+
+ChildInstanceProof::ChildInstanceProof() {
+  unsigned char bytes[kSecretBytes];
+  if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+    throw EVantrelError("No random numbers for a new window's proof");
+  }
+  char hex[kSecretBytes * 2 + 1];
+  for (size_t i = 0; i < kSecretBytes; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+  secret_ = Utf8ToUtf16(hex);
+  // Not signalled: unused. The child signals it when it takes the proof.
+  event_ = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, W(EventName(secret_))));
+  if (!event_ || GetLastError() == ERROR_ALREADY_EXISTS) throw EVantrelError("A new window's proof could not be made");
+}
+
+UniqueHandle StartChildInstance(const ustring& exePath, const ustring& parameters, const ChildInstanceProof& proof) {
+  ustring commandLine = QuoteCommandLineArgument(exePath) + u" " + parameters;
+  std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+  writable.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  // The child inherits this process's environment: the proof is in it only
+  // for the moment of the start.
+  SetEnvironmentVariableW(kProofVariable, W(proof.Secret()));
+  const BOOL started = CreateProcessW(W(exePath), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      &startup, &process);
+  const DWORD error = GetLastError();
+  SetEnvironmentVariableW(kProofVariable, nullptr);
+  if (!started) throw EVantrelError("A new window could not be opened. " + SystemErrorMessage(error));
+  CloseHandle(process.hThread);
+  return UniqueHandle(process.hProcess);
+}
+
+bool TakeChildInstanceProof() {
+  wchar_t buffer[64] = {};
+  const DWORD length = GetEnvironmentVariableW(kProofVariable, buffer, 64);
+  SetEnvironmentVariableW(kProofVariable, nullptr);
+  if (length == 0 || length >= 64) return false;
+  const ustring secret = FromW(buffer);
+  if (!IsSecretText(secret)) return false;
+  const UniqueHandle event(OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, W(EventName(secret))));
+  if (!event) return false;
+  // Signalled: someone used it already.
+  if (WaitForSingleObject(event.Get(), 0) != WAIT_TIMEOUT) return false;
+  SetEvent(event.Get());
+  return true;
+}
+
+}  // namespace vantrel::win32
