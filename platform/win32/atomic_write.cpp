@@ -75,9 +75,11 @@ AtomicWriteResult WriteFileAtomically(const ustring& path, const void* data, siz
   }
   file.Reset();
   if (replacing) {
-    // Keeps the target's attributes, owner and creation time.
+    // Keeps the target's owner and creation time, and its attributes:
+    // set again, as not every system's replacement carries them over.
     if (ReplaceFileW(W(path), W(temporary), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                      nullptr, nullptr)) {
+      SetFileAttributesW(W(path), existing);
       return {};
     }
     error = GetLastError();
