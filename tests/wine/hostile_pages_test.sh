@@ -4,8 +4,16 @@
 test_pages_that_are_not_the_apps_own_get_no_bridge_and_no_permissions() {
   new_case foreign-page
   pack_app '[App]\nID=com.vantrel.test.foreign\nName=Foreign\nDirName=app\n'
-  local target="$CASE/written-by-remote.txt" own="$CASE/written-by-own.txt"
-  run_page "navigate https://remote.example/page.html
+  local target="$CASE/written-by-remote.txt" own="$CASE/written-by-own.txt" stray="$CASE/written-by-stray.txt"
+  # A file on the disk that is none of the app's: foreign like a remote page.
+  local evil
+  evil="file:///$(winpath "$CASE/downloads/evil.html" | tr '\\' /)"
+  mkdir -p "$CASE/downloads"
+  echo '<script>vtl.files.writeTextFile({filePath: "x", contents: "x"})</script>' >"$CASE/downloads/evil.html"
+  run_page "navigate $evil
+message-json {\"id\":30003,\"uuid\":\"u-stray-write\",\"data\":{\"filePath\":\"$(json_text "$(winpath "$stray")")\",\"contents\":\"x\"}}
+permission 4 $evil
+navigate https://remote.example/page.html
 message-json {\"id\":30003,\"uuid\":\"u-remote-write\",\"data\":{\"filePath\":\"$(json_text "$(winpath "$target")")\",\"contents\":\"x\"}}
 message-json {\"id\":10001,\"uuid\":\"u-remote-hello\",\"data\":{}}
 permission 4 https://remote.example/page.html
@@ -15,8 +23,10 @@ permission 4 file:///index.html"
   assert_eq 0 "$RC" "exit code"
   local t="$CASE/webview2.jsonl"
   [ ! -e "$target" ] || fail "the remote page wrote a file"
+  [ ! -e "$stray" ] || fail "a file page that is none of the app's wrote a file"
   [ -e "$own" ] || fail "the application's own page could not write"
-  ! grep 'PostWebMessageAsJson' "$t" | grep -q 'u-remote' || fail "the remote page got an answer"
+  ! grep 'PostWebMessageAsJson' "$t" | grep -q 'u-remote\|u-stray' || fail "a foreign page got an answer"
+  assert_eq 2 "$(grep -c '{"event":"permission","kind":4,"state":0}' "$t")" "default permission state for both foreign pages"
   assert_contains "$t" '\"uuid\": \"u-own-write\", \"success\": true'
   assert_contains "$t" '{"event":"permission","kind":4,"state":0}'
   assert_contains "$t" '{"event":"permission","kind":4,"state":1}'
