@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/com_object.h"
+#include "platform/agile_stream_base.h"
 #include "shared/util/memory_stream.h"
 
 namespace vantrel {
 
-class TMemoryIStream final : public TComObject<IStream> {
+class TMemoryIStream final : public TAgileStreamBase {
  public:
   // Takes the bytes over; the stream owns them.
   static ComPtr<IStream> Owning(TMemoryStream bytes) {
@@ -23,18 +23,6 @@ class TMemoryIStream final : public TComObject<IStream> {
   // Works on the caller's stream, which must outlive this object.
   static ComPtr<IStream> Borrowing(TMemoryStream& target) {
     return ComPtr<IStream>::Attach(new TMemoryIStream(&target));
-  }
-
-  // Also as the sequential stream it is, and agile: it has no thread of its
-  // own, so WebView2 may read it on any thread.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object && (riid == IidOf<ISequentialStream>() || riid == IidOf<IAgileObject>())) {
-      *object = riid == IidOf<IAgileObject>() ? static_cast<void*>(static_cast<IUnknown*>(this))
-                                              : static_cast<void*>(static_cast<ISequentialStream*>(this));
-      AddRef();
-      return S_OK;
-    }
-    return TComObject<IStream>::QueryInterface(riid, object);
   }
 
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
@@ -76,14 +64,6 @@ class TMemoryIStream final : public TComObject<IStream> {
     if (written) written->QuadPart = done;
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
   HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
     if (!stat) return E_POINTER;
     std::memset(stat, 0, sizeof *stat);
@@ -91,7 +71,6 @@ class TMemoryIStream final : public TComObject<IStream> {
     stat->cbSize.QuadPart = target_->Size();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 #endif
 
  private:

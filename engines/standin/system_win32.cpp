@@ -12,6 +12,7 @@
 #include "engines/standin/home_thread.h"
 #include "engines/standin/system.h"
 #include "platform/ustring.h"
+#include "platform/win32/message_window.h"
 
 namespace vantrel::standin {
 
@@ -27,19 +28,8 @@ struct Delayed {
 
 class WindowScheduler final : public Scheduler {
  public:
-  explicit WindowScheduler(HomeThread& home) : home_(home), thread_(GetCurrentThreadId()) {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass = {};
-    if (!GetClassInfoExW(instance, kClassName, &windowClass)) {
-      windowClass.cbSize = sizeof windowClass;
-      windowClass.lpfnWndProc = WindowProc;
-      windowClass.hInstance = instance;
-      windowClass.lpszClassName = kClassName;
-      RegisterClassExW(&windowClass);
-    }
-    window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
+  explicit WindowScheduler(HomeThread& home)
+      : home_(home), thread_(GetCurrentThreadId()), window_(win32::CreateMessageWindow(kClassName, WindowProc, this)) {}
   ~WindowScheduler() override {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     // Only its own thread may destroy the window.

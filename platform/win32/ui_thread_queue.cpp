@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 
+#include "platform/win32/message_window.h"
+
 namespace vantrel::win32 {
 
 namespace {
@@ -10,19 +12,8 @@ constexpr wchar_t kClassName[] = L"VantrelUiThreadQueue";
 constexpr UINT kRunMessage = WM_APP + 0x51;
 }  // namespace
 
-UiThreadQueue::UiThreadQueue() : thread_(GetCurrentThreadId()) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass = {};
-  if (!GetClassInfoExW(instance, kClassName, &windowClass)) {
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-  }
-  window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
+UiThreadQueue::UiThreadQueue()
+    : thread_(GetCurrentThreadId()), window_(win32::CreateMessageWindow(kClassName, WindowProc, this)) {}
 
 UiThreadQueue::~UiThreadQueue() {
   if (!window_) return;

@@ -8,20 +8,6 @@ ComPtr<IStream> TResponseStream::Make(std::shared_ptr<TByteSource> source) {
   return ComPtr<IStream>::Attach(new TResponseStream(std::move(source)));
 }
 
-HRESULT TResponseStream::QueryInterface(REFIID riid, void** object) {
-  if (object && riid == IidOf<ISequentialStream>()) {
-    *object = static_cast<ISequentialStream*>(this);
-    AddRef();
-    return S_OK;
-  }
-  if (object && riid == IidOf<IAgileObject>()) {
-    *object = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return TComObject<IStream>::QueryInterface(riid, object);
-}
-
 HRESULT TResponseStream::Read(void* buffer, ULONG size, ULONG* read) {
   if (read) *read = 0;
   if (!buffer) return E_POINTER;

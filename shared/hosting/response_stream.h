@@ -7,16 +7,15 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/com_object.h"
+#include "platform/agile_stream_base.h"
 #include "shared/util/byte_source.h"
 
 namespace vantrel {
 
-class TResponseStream final : public TComObject<IStream> {
+class TResponseStream final : public TAgileStreamBase {
  public:
   static ComPtr<IStream> Make(std::shared_ptr<TByteSource> source);
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override;
   HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG size, ULONG* written) override;
 #ifdef _WIN32
@@ -25,16 +24,7 @@ class TResponseStream final : public TComObject<IStream> {
   HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
   HRESULT STDMETHODCALLTYPE CopyTo(IStream* to, ULARGE_INTEGER count, ULARGE_INTEGER* read,
                                    ULARGE_INTEGER* written) override;
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
   HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override;
-  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 #endif
 
  private:
