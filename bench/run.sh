@@ -5,7 +5,8 @@
 #   and the program's peak memory beside the package's size;
 #   entry extraction vs the bare cipher loop and vs unzip -p -P;
 #   a 1 MB range near the end of a large stored entry vs a 1 MB entry;
-#   vantrel-pack vs zip -P at the same compression, and the packer's peak memory.
+#   vantrel-pack vs zip -P at the same compression, and the packer's peak memory;
+#   the peak memory of a 200 MB writeTextFile call beside the text's size.
 # Usage: bench/run.sh [LARGE_MB (default 500)] [PACK_SIZES_MB (default "100 500")]
 # CI-sized: bench/run.sh 50 "20 50". Needs the builds of scripts/build.sh.
 set -euo pipefail
@@ -21,6 +22,9 @@ trap cleanup EXIT
 
 echo "== Reader (native)"
 build/native/bench/vantrel_reader_bench "$large"
+
+echo "== A large writeTextFile call (native): memory beside the text's size"
+build/native/bench/vantrel_bridge_write_bench 200
 
 echo "== Start-up and memory under Wine (WebView2 double)"
 PACK=build/native/tools/pack/vantrel-pack
