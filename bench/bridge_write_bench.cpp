@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/binary_file.h"
 #include "shared/bridge/browser_external_module.h"
 
@@ -53,7 +55,10 @@ class DiskPlatform final : public IBridgePlatform {
 int main(int argc, char** argv) {
   const size_t mb = argc > 1 ? static_cast<size_t>(std::atol(argv[1])) : 200;
   const size_t size = mb << 20;
-  const std::string path = "/tmp/vantrel-bridge-write-bench.txt";
+  // A relative path: the bridge reads it beside the program (here: the
+  // temporary folder, made the working folder).
+  if (chdir(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") != 0) return 1;
+  const std::string path = "vantrel-bridge-write-bench.txt";
   DiskPlatform platform;
   TBrowserExternalModule module(platform);
 
