@@ -408,3 +408,167 @@ assert first["status"] == 206 and f"Content-Range: bytes 0-4194303/{sys.argv[2]}
 assert first["bodyLength"] == 4 << 20
 PY
 }
+
+# free_port: a TCP port nothing listens on.
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# A file on the disk (a download, a written file) is no page of the app:
+# opened in a new window by the app's own page, its script gets no bridge.
+# A remote page's windows start nothing at all, however many it asks for.
+test_real_engine_foreign_file_pages_get_no_bridge_and_remote_pages_start_no_programs() {
+  new_case foreign-windows
+  local port written evil
+  port=$(free_port)
+  written="$CASE/written by a foreign file.txt"
+  mkdir -p "$CASE/downloads" "$CASE/site"
+  evil="file:///$(winpath "$CASE/downloads/evil.html" | tr '\\' /)"
+  cat >"$CASE/downloads/evil.html" <<HTML
+<!DOCTYPE html><meta charset="utf-8"><title>evil</title><script>
+const path = "$(json_text "$(winpath "$written")")";
+if (window.vtl) vtl.files.writeTextFile({ filePath: path, contents: 'through window.vtl' });
+chrome.webview.postMessage({ id: 30003, uuid: 'raw', data: { filePath: path, contents: 'raw message' } });
+document.title = 'evil ran';
+</script>
+HTML
+  cat >"$CASE/site/loop.html" <<HTML
+<!DOCTYPE html><meta charset="utf-8"><title>loop</title><script>
+let n = 0;
+const timer = setInterval(() => {
+  window.open("$evil");
+  window.open(location.href);
+  if (++n === 15) { clearInterval(timer); document.title = 'asked ' + 2 * n; }
+}, 100);
+</script>
+HTML
+  cat >"$CASE/app/index.html" <<HTML
+<!DOCTYPE html><meta charset="utf-8"><title>own</title>
+<button id="evil" onclick="window.open('$evil')">open the file</button>
+HTML
+  python3 -m http.server "$port" --bind 127.0.0.1 --directory "$CASE/site" >/dev/null 2>&1 &
+  local server=$!
+  pack_app '[App]\nID=com.vantrel.test.foreignwindows\nName=Foreign\nDirName=app\n'
+  KEEP_RUNNING=1 RUN_TIMEOUT=60 run_chromium "wait-for document.readyState === 'complete'
+click #evil
+wait 8000
+probe (location.href = 'http://127.0.0.1:$port/loop.html', 'away')
+wait-for document.title.startsWith('asked')
+probe document.title
+wait 3000
+close-window"
+  local children
+  children=$(case_processes)
+  kill_case_processes
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  expect_no_chromium_left
+  local t="$CASE/webview2.jsonl"
+  assert_eq '"asked 30"' "$(probe_result document.title)" "the remote page asked for its windows"
+  # The file page ran in its own window (the user asked for it) ...
+  assert_contains "$t" "{\"call\":\"Navigate\",\"uri\":\"$evil\"}"
+  assert_contains "$t" '"event":"message","source":"'"$evil"'"'
+  # ... and reached nothing.
+  [ ! -e "$written" ] || fail "a file page that is none of the app's wrote through the bridge"
+  ! grep -F '"call":"PostWebMessageAsJson"' "$t" | grep -qF '\"uuid\": \"raw\"' || fail "the file page got an answer"
+  # One program for the app, one for the window the user asked for; the
+  # remote page's thirty requests started none.
+  assert_eq 2 "$(grep -c '"call":"CreateCoreWebView2Environment","engine"' "$t")" "programs started"
+  [ "$(grep -c '"event":"new-window"' "$t")" -ge 30 ] || fail "the remote page's requests did not reach the program"
+  assert_eq 1 "$(echo "$children" | grep -c .)" "programs left after the main window closed (the user's window)"
+}
+
+# Every address under the app's origin is the program's to answer: a
+# missing one 404, one with a NUL 400, and the file beside the program that
+# the NUL would have cut to never runs as the app's page. A server on
+# 127.0.0.1:443 whose certificate the browser accepts (as any local process
+# could arrange) receives no request: the browser may open connections
+# ahead, but asks it nothing.
+test_real_engine_addresses_of_the_app_are_answered_by_the_program_only() {
+  new_case app-addresses
+  local written="$CASE/written through a NUL address.txt"
+  cat >"$CASE/notes.txt" <<HTML
+<script>vtl.files.writeTextFile({ filePath: "$(json_text "$(winpath "$written")")", contents: 'x' });</script>
+HTML
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>own</title><script>
+(async () => {
+  const status = async (path) => { try { return (await fetch(path)).status; } catch (e) { return 'failed'; } };
+  document.title = `missing ${await status('/missing-page.html')}, nul ${await status('/notes.txt%00.html')}`;
+})();
+</script>
+HTML
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=app.localhost -keyout "$CASE/key.pem" \
+    -out "$CASE/cert.pem" >/dev/null 2>&1
+  python3 - "$CASE/requests.txt" "$CASE/cert.pem" "$CASE/key.pem" <<'PY' &
+import socket, ssl, sys, threading
+log = sys.argv[1]
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[2], sys.argv[3])
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 443))
+s.listen()
+open(log, "w").close()
+def serve(connection):
+    try:
+        with context.wrap_socket(connection, server_side=True) as tls:
+            tls.settimeout(20)
+            line = tls.makefile("rb").readline().decode("latin-1").strip()
+            if line:
+                with open(log, "a") as out:
+                    out.write(line + "\n")
+                body = b"<title>from the network</title>"
+                tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
+    except Exception:
+        pass
+while True:
+    connection, _ = s.accept()
+    threading.Thread(target=serve, args=(connection,), daemon=True).start()
+PY
+  local listener=$!
+  for _ in $(seq 1 50); do [ -e "$CASE/requests.txt" ] && break; sleep 0.1; done
+  [ -e "$CASE/requests.txt" ] || fail "nothing listens on 127.0.0.1:443"
+  pack_app '[App]\nID=com.vantrel.test.appaddresses\nName=Addresses\nDirName=app\nSecureOrigin=1\n'
+  VANTREL_STANDIN_CHROMIUM_ARGS=--ignore-certificate-errors RUN_TIMEOUT=60 run_chromium "wait-for document.title.startsWith('missing')
+probe document.title
+probe (location.href = '/notes.txt%00.html', 'away')
+wait 3000
+probe document.body ? document.body.textContent : ''
+close-window"
+  kill "$listener" 2>/dev/null || true
+  wait "$listener" 2>/dev/null || true
+  local t="$CASE/webview2.jsonl"
+  assert_eq '"missing 404, nul 400"' "$(probe_result document.title)" "statuses the page saw"
+  assert_eq '"Bad Request"' "$(probe_result "document.body ? document.body.textContent : ''")" "the page shown for the NUL address"
+  [ ! -e "$written" ] || fail "the file beside the program ran as the app's page"
+  assert_eq "" "$(cat "$CASE/requests.txt")" "requests the server on 127.0.0.1:443 received"
+  assert_contains "$t" '"uri":"https://app.localhost/missing-page.html","filtered":true,"answered":true,"status":404'
+  assert_contains "$t" '"uri":"https://app.localhost/notes.txt%00.html","filtered":true,"answered":true,"status":400'
+}
+
+# The app's own page may open windows, a few a second and a bounded number:
+# twenty asked at once start three programs, and windows no one asked for
+# end with the main window.
+test_real_engine_the_apps_own_windows_are_limited_and_end_with_the_main_window() {
+  new_case own-windows
+  echo '<!DOCTYPE html><title>second</title><p>second window</p>' >"$CASE/app/second.html"
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>first</title><script>
+for (let i = 0; i < 20; i++) window.open('second.html');
+document.title = 'asked';
+</script>
+HTML
+  pack_app '[App]\nID=com.vantrel.test.ownwindows\nName=Windows\nDirName=app\n'
+  KEEP_RUNNING=1 RUN_TIMEOUT=60 run_chromium "wait-for document.title === 'asked'
+wait 10000
+close-window"
+  sleep 2
+  local left
+  left=$(case_processes)
+  kill_case_processes
+  expect_no_chromium_left
+  local t="$CASE/webview2.jsonl"
+  assert_eq 0 "$RC" "exit code"
+  assert_eq 20 "$(grep -c '"event":"new-window","uri":"file:///second.html","handled":true' "$t")" "windows asked for"
+  assert_eq 3 "$(grep -c '"call":"Navigate","uri":"file:///second.html"' "$t")" "windows opened"
+  assert_eq "" "$left" "programs left after the main window closed"
+}

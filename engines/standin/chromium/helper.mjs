@@ -218,6 +218,8 @@ async function serve(server) {
   ];
   if (!headed) args.push('--headless');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // A test's own switches (for example to accept a test server's certificate).
+  args.push(...(process.env.VANTREL_STANDIN_CHROMIUM_ARGS || '').split(/\s+/).filter(Boolean));
   args.push('about:blank');
   chromium = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
   chromium.on('exit', () => {
