@@ -51,11 +51,12 @@ export VANTREL_OWN_DISPLAY=$headless
 source scripts/wine-env.sh
 wine_env_start
 helper="$root/engines/standin/chromium/helper.mjs"
+source scripts/standin-processes.sh
 cleanup() {
   wine_env_stop
-  # The helper ends itself and Chromium when the program's connection closes.
-  for _ in $(seq 1 50); do pgrep -f "$helper" >/dev/null || break; sleep 0.1; done
-  pkill -f "$helper" 2>/dev/null || true
+  # The helper ends itself and Chromium when the program's connection
+  # closes; what is left is ended by the ids the stand-in recorded.
+  end_standin_processes 10 "${transcript:-}" >/dev/null || true
 }
 trap cleanup EXIT
 

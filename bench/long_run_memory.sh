@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${1:-300}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-long-run.XXXXXX")
-WINE_ROOT="$work/wine" source scripts/wine-env.sh
+export WINE_ROOT="$work/wine"
+source scripts/wine-env.sh
 wine_env_start
 app=""
 cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; wine_env_stop; rm -rf "$work"; }

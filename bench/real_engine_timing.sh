@@ -21,6 +21,7 @@ probe JSON.stringify(window.__timing)
 close-window
 STEPS
 source scripts/wine-env.sh
+source scripts/standin-processes.sh
 VANTREL_OWN_DISPLAY=1 wine_env_start
 trap wine_env_stop EXIT
 for run in $(seq 1 "$runs"); do
@@ -30,6 +31,7 @@ for run in $(seq 1 "$runs"); do
     VANTREL_STANDIN_SCENARIO="$("$WINE" winepath -w "$work/scenario.txt" 2>/dev/null)" \
     VANTREL_STANDIN_TRANSCRIPT="$("$WINE" winepath -w "$work/transcript.jsonl" 2>/dev/null)" \
     timeout 120 "$WINE" "$work/demo.exe" || true
+  end_standin_processes 10 "$work/transcript.jsonl" || true
   python3 - "$work/transcript.jsonl" "$run" <<'PY'
 import json, sys
 paint, timing = None, None

@@ -1,6 +1,7 @@
 # Helpers for the Windows tests: build packaged programs and run them under
 # Wine with their dialogs recorded and answered (see dialog_automation.h).
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$ROOT/scripts/standin-processes.sh"
 RUNTIME="$ROOT/build/windows/runtime/VantrelRuntime.exe"
 PACK="$ROOT/build/native/tools/pack/vantrel-pack"
 PASSWORD=tqzm7wavpe1kxcyh5bfl2gujrs8dmw6hqa0z
@@ -174,18 +175,11 @@ run_chromium() {
 # case_processes: the ids of the case's Windows programs still running.
 case_processes() { pgrep -f "work.$(basename "$CASE").app\\.exe" || true; }
 
-# Fails (and ends them by pid) when a helper or Chromium process is left.
+# Fails (and ends them by their ids) when a helper or Chromium process the
+# case's programs started is left; processes of others are never touched.
 expect_no_chromium_left() {
-  local pids=""
-  for _ in $(seq 1 50); do
-    pids=$(pgrep -f "$CHROMIUM_HELPER|/usr/lib/chromium/chromium" || true)
-    [ -z "$pids" ] && return 0
-    sleep 0.2
-  done
-  local what
-  what=$(ps -o pid=,args= -p "$(echo $pids | tr ' ' ,)" | cut -c1-100)
-  kill -9 $pids 2>/dev/null || true
-  fail "left running: $what"
+  local left
+  left=$(end_standin_processes 10 "$CASE/webview2.jsonl") || fail "left running: $left"
 }
 
 # probe_result SCRIPT: the result the page gave for a "probe" step (JSON).

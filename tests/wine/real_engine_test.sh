@@ -183,7 +183,7 @@ test_real_engine_a_killed_renderer_reloads_and_a_killed_browser_comes_back() {
   new_demo_case chromium-killed
   pack_app "$(demo_ini killed)"
   local loaded="document.getElementById('runtime-status').textContent.includes('Running')"
-  printf '%s\n' "wait-for $loaded" "mark loaded" "wait 5000" "wait-for $loaded" "mark reloaded" "wait 8000" \
+  printf '%s\n' "wait-for $loaded" "processes" "mark loaded" "wait 5000" "wait-for $loaded" "mark reloaded" "wait 8000" \
     "wait-for $loaded" "probe document.title" "close-window" >"$CASE/scenario.txt"
   (
     VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
@@ -191,13 +191,21 @@ test_real_engine_a_killed_renderer_reloads_and_a_killed_browser_comes_back() {
     echo "$RC" >"$CASE/rc"
   ) &
   local runner=$! renderer="" browser=""
+  # The processes by the ids the browser reported, never by name.
   wait_for_mark loaded
-  renderer=$(pgrep -f -- "/usr/lib/chromium/chromium .*--type=renderer" || true)
-  [ -n "$renderer" ] || fail "no Chromium renderer found"
+  renderer=$(python3 -c 'import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    r = json.loads(line)
+    if r.get("event") == "processes":
+        print(" ".join(str(p["id"]) for p in r["list"] if p["type"] == "renderer"))' "$CASE/webview2.jsonl")
+  [ -n "$renderer" ] || fail "no Chromium renderer reported"
   kill -9 $renderer
   wait_for_mark reloaded
-  browser=$(pgrep -f -- "/usr/lib/chromium/chromium .*--remote-debugging-pipe" | head -1)
-  [ -n "$browser" ] || fail "no Chromium browser process found"
+  browser=$(python3 -c 'import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    r = json.loads(line)
+    if r.get("event") == "engine-processes": print(r["browser"])' "$CASE/webview2.jsonl" | tail -1)
+  [ -n "$browser" ] || fail "no Chromium browser process reported"
   kill -9 "$browser"
   wait "$runner" || true
   kill_case_processes
@@ -571,4 +579,25 @@ close-window"
   assert_eq 20 "$(grep -c '"event":"new-window","uri":"file:///second.html","handled":true' "$t")" "windows asked for"
   assert_eq 3 "$(grep -c '"call":"Navigate","uri":"file:///second.html"' "$t")" "windows opened"
   assert_eq "" "$left" "programs left after the main window closed"
+}
+
+# The harness ends only the processes its programs started (by the ids the
+# stand-in recorded): a Chromium someone else runs on this machine lives on.
+test_real_engine_a_chromium_started_elsewhere_is_left_running() {
+  new_case other-chromium
+  mkdir -p "$CASE/other-profile"
+  /usr/lib/chromium/chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
+    --user-data-dir="$CASE/other-profile" --remote-debugging-port=0 about:blank >/dev/null 2>&1 &
+  local other=$!
+  sleep 2
+  kill -0 "$other" 2>/dev/null || fail "the other Chromium did not start"
+  pack_app '[App]\nID=com.vantrel.test.otherchromium\nName=Other\nDirName=app\n'
+  RUN_TIMEOUT=40 run_chromium "wait-for document.readyState === 'complete'
+close-window"
+  local alive=0
+  kill -0 "$other" 2>/dev/null && alive=1
+  kill "$other" 2>/dev/null || true
+  wait "$other" 2>/dev/null || true
+  assert_eq 0 "$RC" "exit code"
+  assert_eq 1 "$alive" "the other Chromium still runs after the case"
 }
