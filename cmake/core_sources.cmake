@@ -2,6 +2,7 @@
 set(VANTREL_CORE_SOURCES
   platform/ustring.cpp
   platform/path_root.cpp
+  platform/swallowed_errors.cpp
   shared/util/pe_image.cpp
   shared/util/exe_utils.cpp
   shared/util/zip_archive.cpp

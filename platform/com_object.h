@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/com_ptr.h"
+#include "platform/swallowed_errors.h"
 #include "platform/win_types.h"
 
 namespace vantrel {
@@ -52,7 +53,8 @@ class TComObject : public Interfaces... {
 
 // A handler object for a WebView2 handler interface (one method, Invoke):
 // Invoke calls `callback`. No exception leaves Invoke into the caller: one
-// thrown by the callback ends the call with S_OK, as if it had returned.
+// thrown by the callback is reported (swallowed_errors.h) and ends the call
+// with S_OK, as if it had returned.
 template <typename Interface, typename Signature = decltype(&Interface::Invoke)>
 class TComHandler;
 
@@ -66,6 +68,7 @@ class TComHandler<Interface, HRESULT (STDMETHODCALLTYPE Class::*)(Args...)> fina
     try {
       return callback_ ? callback_(args...) : S_OK;
     } catch (...) {
+      ReportSwallowedError("a WebView2 callback");
       return S_OK;
     }
   }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/swallowed_errors.h"
 #include "platform/win32/message_window.h"
 
 namespace vantrel::win32 {
@@ -35,8 +36,10 @@ void UiThreadQueue::Run(std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& error) {
+    ReportSwallowedError("a procedure run later on the UI thread");
     if (onError) onError(error);
   } catch (...) {
+    ReportSwallowedError("a procedure run later on the UI thread");
   }
 }
 

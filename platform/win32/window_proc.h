@@ -3,9 +3,12 @@
 // passes `this` as the creation parameter of CreateWindowExW and provides
 //   void AttachHandle(HWND)                      (called on WM_NCCREATE)
 //   LRESULT OnMessage(UINT, WPARAM, LPARAM)
-// No exception leaves the window procedure: a failing handler falls back to
-// the default processing.
+// No exception leaves the window procedure: a failing handler is reported
+// and falls back to a safe default, the system's processing, except for a
+// close, which a failed handler never grants (the window stays open).
 #include <windows.h>
+
+#include "platform/swallowed_errors.h"
 
 namespace vantrel::win32 {
 
@@ -21,6 +24,8 @@ LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   try {
     return form->OnMessage(message, wParam, lParam);
   } catch (...) {
+    ReportSwallowedError(message == WM_CLOSE ? "closing a window" : "a window message");
+    if (message == WM_CLOSE) return 0;
     return DefWindowProcW(window, message, wParam, lParam);
   }
 }

@@ -34,3 +34,7 @@ test_unknown_theme_reports_the_style_and_start_up_continues() {
   assert_contains "$CASE/dialogs.jsonl" '"title":"Error","text":"Style '"'"'windows'"'"' not found"'
   assert_contains "$CASE/dialogs.jsonl" '"kind":"form","title":"Theme"'
 }
+
+test_a_failing_close_handler_leaves_the_window_open_and_is_reported() {
+  run_test_program window_errors_test
+}

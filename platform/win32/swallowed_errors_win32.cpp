@@ -1,0 +1,29 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/swallowed_errors.h"
+#include "platform/ustring.h"
+
+namespace vantrel {
+
+void WriteErrorReport(const std::string& line) noexcept {
+  try {
+    const ustring text = Utf8ToUtf16("vantrel: " + line + "\n");
+    OutputDebugStringW(reinterpret_cast<const wchar_t*>(text.c_str()));
+    std::vector<wchar_t> log(32768);
+    const DWORD length = GetEnvironmentVariableW(L"VANTREL_ERROR_LOG", log.data(), static_cast<DWORD>(log.size()));
+    if (length == 0 || length >= log.size()) return;
+    // Appended whole: several processes may share the log.
+    const HANDLE file = CreateFileW(log.data(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::string bytes = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  } catch (...) {
+  }
+}
+
+}  // namespace vantrel
