@@ -2,6 +2,7 @@
 
 #include "platform/com_text.h"
 #include "shared/bridge/bridge_files.h"
+#include "shared/bridge/bridge_functions.h"
 #include "shared/hosting/browser_form_core.h"
 #include "shared/util/mem_ini_file.h"
 #include "shared/util/str_utils.h"
@@ -120,25 +121,26 @@ void TBrowserExternalModule::ShowNextDialog() {
 }
 
 void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBridgeObject& data) {
-  switch (id) {
-    case 10001: return ExecHello(uuid);
-    case 10002: return ExecIsRuntime(uuid);
-    case 20001: return ExecOpenFile(uuid, data);
-    case 20002: return ExecSaveFile(uuid, data);
-    case 30001: return ExecFileExists(uuid, data);
-    case 30002: return ExecDeleteFile(uuid, data);
-    case 30003: return ExecWriteTextFile(uuid, data);
-    case 40001: return ExecDirExists(uuid, data);
-    case 40002: return ExecDeleteDir(uuid, data);
-    case 40003: return ExecGetTempDir(uuid);
-    case 40004: return ExecGetUserDocumentsDir(uuid);
-    case 40005: return ExecGetUserDesktopDir(uuid);
-    case 50001: return ExecAppClose(uuid);
-    case 50002: return ExecInFullscreen(uuid);
-    case 50003: return ExecEnterFullscreen(uuid);
-    case 50004: return ExecExitFullscreen(uuid);
-    default: return;  // not a bridge function: ignored
+  using F = TBridgeFunction;
+  switch (static_cast<F>(id)) {
+    case F::Hello: return ExecHello(uuid);
+    case F::IsRuntime: return ExecIsRuntime(uuid);
+    case F::OpenFile: return ExecOpenFile(uuid, data);
+    case F::SaveFile: return ExecSaveFile(uuid, data);
+    case F::FileExists: return ExecFileExists(uuid, data);
+    case F::DeleteFile: return ExecDeleteFile(uuid, data);
+    case F::WriteTextFile: return ExecWriteTextFile(uuid, data);
+    case F::DirExists: return ExecDirExists(uuid, data);
+    case F::DeleteDir: return ExecDeleteDir(uuid, data);
+    case F::GetTempDir: return ExecGetTempDir(uuid);
+    case F::GetUserDocumentsDir: return ExecGetUserDocumentsDir(uuid);
+    case F::GetUserDesktopDir: return ExecGetUserDesktopDir(uuid);
+    case F::AppClose: return ExecAppClose(uuid);
+    case F::InFullscreen: return ExecInFullscreen(uuid);
+    case F::EnterFullscreen: return ExecEnterFullscreen(uuid);
+    case F::ExitFullscreen: return ExecExitFullscreen(uuid);
   }
+  // Any other number is not a bridge function: ignored.
 }
 
 ustring TBrowserExternalModule::ReplyText(const ustring& uuid, const ustring& result, bool success) {

@@ -54,26 +54,36 @@ test("the API object has its members in order", () => {
   assert.deepEqual(Object.keys(vtl.events), ["onCloseQuery"]);
 });
 
-test("every function sends its number and argument object", () => {
+// The numbers come from the program's one table of bridge functions.
+const functionTable = readFileSync(new URL("../../shared/bridge/bridge_functions.h", import.meta.url), "utf8")
+  .split("\n")
+  .map((line) => line.match(/^\s*\w+ = (\d+),\s*\/\/ (vtl(?:\.\w+)+)/))
+  .filter(Boolean)
+  .map(([, id, path]) => ({ id: Number(id), path: path.split(".").slice(1) }));
+
+test("every function sends its number from the program's table and its argument object", () => {
   const { vtl, posted } = loadPage();
   const args = { filePath: "a.txt" };
-  const calls = [
-    [() => vtl.hello(), 10001, {}], [() => vtl.isRuntime(), 10002, {}],
-    [() => vtl.dialogs.openFile(args), 20001, args], [() => vtl.dialogs.saveFile(args), 20002, args],
-    [() => vtl.files.fileExists(args), 30001, args], [() => vtl.files.deleteFile(args), 30002, args],
-    [() => vtl.files.writeTextFile(args), 30003, args], [() => vtl.folders.dirExists(args), 40001, args],
-    [() => vtl.folders.deleteDir(args), 40002, args], [() => vtl.folders.getTempDir(), 40003, {}],
-    [() => vtl.folders.getUserDocumentsDir(), 40004, {}], [() => vtl.folders.getUserDesktopDir(), 40005, {}],
-    [() => vtl.app.close(), 50001, {}], [() => vtl.app.inFullscreen(), 50002, {}],
-    [() => vtl.app.enterFullscreen(), 50003, {}], [() => vtl.app.exitFullscreen(), 50004, {}],
-  ];
-  for (const [call, id, data] of calls) {
-    call();
+  for (const { id, path } of functionTable) {
+    const group = path.length > 1 ? vtl[path[0]] : vtl;
+    const call = group[path.at(-1)];
+    assert.equal(typeof call, "function", path.join("."));
+    call.call(group, args);
     const message = posted.at(-1);
     assert.deepEqual(Object.keys(message), ["id", "uuid", "data"]);
-    assert.equal(message.id, id);
-    assert.deepEqual(message.data, data);
+    assert.equal(message.id, id, path.join("."));
+    // Functions without arguments send an empty object, the others what they got.
+    assert.deepEqual(message.data, call.length === 0 ? {} : args, path.join("."));
   }
+  // Nothing on the page is missing from the table.
+  const onThePage = [];
+  for (const [name, value] of Object.entries(vtl)) {
+    if (typeof value === "function" && name !== "call") onThePage.push(name);
+    if (typeof value === "object" && name !== "events") {
+      for (const member of Object.keys(value)) onThePage.push(`${name}.${member}`);
+    }
+  }
+  assert.deepEqual(onThePage.sort(), functionTable.map((f) => f.path.join(".")).sort());
 });
 
 test("identifiers follow the template and differ", () => {

@@ -4,7 +4,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$ROOT/scripts/standin-processes.sh"
 RUNTIME="$ROOT/build/windows/runtime/VantrelRuntime.exe"
 PACK="$ROOT/build/native/tools/pack/vantrel-pack"
-PASSWORD=tqzm7wavpe1kxcyh5bfl2gujrs8dmw6hqa0z
+# The package password, read from its one source in the program.
+PASSWORD=$(sed -n 's/.*kPackagePassword\[\] = "\(.*\)";.*/\1/p' "$ROOT/runtime/startup_values.h")
 WORK="$ROOT/build/wine/work"
 STANDIN_LOADER="$ROOT/build/windows/engines/standin/WebView2LoaderWin64.dll"
 STANDIN_INSTALLER="$ROOT/build/windows/tests/win32/standin_webview2_installer.exe"
