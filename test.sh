@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds both targets, then the
-# native unit tests (also under AddressSanitizer/UBSan), the page-script
-# tests, the fuzz targets for a bounded time and the Windows tests under Wine.
+# Runs every test: installs what is missing, builds both targets, checks
+# that includes run down the layers, then the native unit tests (also under
+# AddressSanitizer/UBSan), the page-script tests, the fuzz targets for a
+# bounded time and the Windows tests under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 bash scripts/build.sh --sanitize
+
+echo "== Include directions"
+python3 scripts/check-includes.py
 
 echo "== Native unit tests"
 ctest --test-dir build/native --output-on-failure -j"$(nproc)"

@@ -46,7 +46,7 @@ add_library(vantrel_win32 STATIC
   shared/util/sys_utils.cpp
   shared/util/str_utils_ole_win32.cpp
   shared/util/exe_resources_win32.cpp
-  platform/win32/program_image_win32.cpp
+  shared/util/program_image_win32.cpp
   platform/win32/dialog_automation.cpp
   platform/win32/png_icon.cpp
   shared/edge/edge_loader.cpp

@@ -6,12 +6,10 @@
 #include "platform/ustring.h"
 #include "shared/util/exe_utils.h"
 #include "shared/util/mem_ini_file.h"
+#include "shared/util/package_password.h"
 #include "shared/util/zip_archive.h"
 
 namespace vantrel {
-
-// Password of every package; the same for all packaged applications.
-inline constexpr char kPackagePassword[] = "tqzm7wavpe1kxcyh5bfl2gujrs8dmw6hqa0z";
 
 // Name of the configuration section all keys live in.
 inline constexpr char16_t kAppSection[] = u"App";

@@ -6,7 +6,7 @@
 
 #include "platform/binary_file.h"
 #include "platform/errors.h"
-#include "platform/win32/program_image_win32.h"
+#include "shared/util/program_image_win32.h"
 #include "platform/win32/win_text.h"
 #include "runtime/exe_zip_loader.h"
 #include "runtime/localized_messages.h"

@@ -4,7 +4,7 @@
 
 #include "platform/com_object.h"
 #include "platform/com_text.h"
-#include "platform/memory_istream.h"
+#include "shared/util/memory_istream.h"
 #include "shared/util/text_file.h"
 
 namespace vantrel {

@@ -207,6 +207,7 @@ TResourceServerInputs TBrowserFormCore::ResourceInputs() const {
   inputs.AppDirName = FAppDirName;
   inputs.AppDirPath = FAppDirPath;
   inputs.SecureOrigin = FSecureOrigin;
+  inputs.ContentTypes = FContentTypes.get();
   return inputs;
 }
 

@@ -143,6 +143,8 @@ class TBrowserFormCore {
   // New windows: a few a second, and a bounded number at once, so no page
   // can flood the machine with programs.
   TRecoveryBudget FNewWindows{3, std::chrono::seconds(1)};
+  // Looked up per request, rebuilt only when the system's registrations change.
+  std::unique_ptr<TMimeTypeCache> FContentTypes = std::make_unique<TMimeTypeCache>();
   std::unique_ptr<TCustomEdgeBrowser> FEdgeBrowser;
   // Work posted for later checks that the form still exists.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/win32/program_image_win32.h"
+#include "shared/util/program_image_win32.h"
 #include "shared/util/sys_utils.h"
 #include "shared/util/text_file.h"
 

@@ -139,7 +139,8 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
   if (HasControlCharacter(path)) return PlainAnswer(400, u"Bad Request");
   TResourceAnswer answer;
   const ustring fileName = FileNamePart(path);
-  answer.ContentType = BrowserContentType(fileName, TStrUtils::GetFileMIMEType(fileName));
+  answer.ContentType = BrowserContentType(
+      fileName, inputs.ContentTypes ? inputs.ContentTypes->GetFileMIMEType(fileName) : TMimeTypeCache().GetFileMIMEType(fileName));
 
   if (!inputs.AppDirName.empty() && inputs.ExeZip) {
     const std::string entry = Utf16ToUtf8(inputs.AppDirName + u"/" + path);

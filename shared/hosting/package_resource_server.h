@@ -7,6 +7,7 @@
 
 #include "platform/ustring.h"
 #include "shared/edge/edge_browser.h"
+#include "shared/hosting/mime_table.h"
 #include "shared/util/byte_source.h"
 #include "shared/util/zip_archive.h"
 
@@ -19,6 +20,9 @@ struct TResourceServerInputs {
   ustring AppDirName;             // the web application's folder in the package
   ustring AppDirPath;             // folder searched on disk, ending with a separator
   bool SecureOrigin = false;      // the app's pages live at https://app.localhost/
+  // The content types by file name, kept by the host between requests;
+  // absent: a table made for the one request.
+  TMimeTypeCache* ContentTypes = nullptr;
 };
 
 struct TResourceAnswer {

@@ -5,7 +5,6 @@
 #include <regex>
 
 #include "platform/binary_file.h"
-#include "shared/hosting/mime_table.h"
 #include "shared/util/text_file.h"
 
 namespace vantrel {
@@ -104,13 +103,6 @@ ustring TStrUtils::StringToJsonString(ustring_view value) {
   }
   out.push_back(u'"');
   return out;
-}
-
-ustring TStrUtils::GetFileMIMEType(const ustring& FileName) {
-  // The table is cached and rebuilt when the system's registrations change,
-  // so a lookup does not walk the registry each time.
-  static TMimeTypeCache cache;
-  return cache.GetFileMIMEType(FileName);
 }
 
 TArrayStrings TStrUtils::ExplodeStrings(ustring_view Separator, ustring_view Value) {

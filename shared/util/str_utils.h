@@ -22,7 +22,6 @@ class TStrUtils {
 
   // The JSON string literal of `value` (see the escaping rules in the .cpp).
   static ustring StringToJsonString(ustring_view value);
-  static ustring GetFileMIMEType(const ustring& FileName);
   static TArrayStrings ExplodeStrings(ustring_view Separator, ustring_view Value);
   static ustring ImplodeStrings(ustring_view Separator, const TArrayStrings& ArrayString);
   static ustring GetJavascriptArrayFromMultilineString(ustring_view Value);

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/win_text.h"
-#include "shared/util/str_utils.h"
+#include "shared/hosting/mime_table.h"
 #include "tests/win32/check.h"
 
 using namespace vantrel;
@@ -17,26 +17,27 @@ void Register(const wchar_t* type) {
   RegCloseKey(key);
 }
 
-ustring TypeAfterChange(const char16_t* name) {
+ustring TypeAfterChange(TMimeTypeCache& types, const char16_t* name) {
   for (int i = 0; i < 20; ++i) {  // the notification may take a moment
-    const ustring type = TStrUtils::GetFileMIMEType(name);
+    const ustring type = types.GetFileMIMEType(name);
     if (type != u"application/octet-stream") return type;
     Sleep(50);
   }
-  return TStrUtils::GetFileMIMEType(name);
+  return types.GetFileMIMEType(name);
 }
 }  // namespace
 
 int wmain() {
   wintest::Checker c{"mime registry"};
+  TMimeTypeCache types;
   RegDeleteKeyW(HKEY_CLASSES_ROOT, L".vtltest");
-  c.Check(TStrUtils::GetFileMIMEType(u"index.html") == u"text/html", "built-in rows");
-  c.Check(TStrUtils::GetFileMIMEType(u"a.vtltest") == u"application/octet-stream", "unknown before registration");
+  c.Check(types.GetFileMIMEType(u"index.html") == u"text/html", "built-in rows");
+  c.Check(types.GetFileMIMEType(u"a.vtltest") == u"application/octet-stream", "unknown before registration");
   Register(L"Text/X-Vantrel");
-  c.Check(TypeAfterChange(u"a.vtltest") == u"text/x-vantrel", "a new registration is seen at the next lookup");
+  c.Check(TypeAfterChange(types, u"a.vtltest") == u"text/x-vantrel", "a new registration is seen at the next lookup");
   RegDeleteKeyW(HKEY_CLASSES_ROOT, L".vtltest");
   Sleep(200);
-  c.Check(TStrUtils::GetFileMIMEType(u"a.vtltest") == u"application/octet-stream", "and its removal too");
-  std::printf("png: %s\n", Utf16ToUtf8(TStrUtils::GetFileMIMEType(u"logo.png")).c_str());
+  c.Check(types.GetFileMIMEType(u"a.vtltest") == u"application/octet-stream", "and its removal too");
+  std::printf("png: %s\n", Utf16ToUtf8(types.GetFileMIMEType(u"logo.png")).c_str());
   return c.Finish();
 }

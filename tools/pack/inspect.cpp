@@ -6,7 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/mapped_file.h"
-#include "runtime/startup_values.h"
+#include "shared/util/package_password.h"
 #include "shared/util/package_bounds.h"
 #include "shared/util/pe_image.h"
 #include "shared/util/pe_resources.h"

@@ -7,7 +7,7 @@
 #include "platform/binary_file.h"
 #include "platform/errors.h"
 #include "platform/mapped_file.h"
-#include "runtime/startup_values.h"
+#include "shared/util/package_password.h"
 #include "shared/util/package_bounds.h"
 #include "shared/util/pe_image.h"
 #include "shared/util/zip_archive.h"

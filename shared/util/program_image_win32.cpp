@@ -1,4 +1,4 @@
-#include "platform/win32/program_image_win32.h"
+#include "shared/util/program_image_win32.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a layer above its own.
+
+The layers, lowest first: platform (the operating system and COM glue),
+shared/util, shared/edge (the browser control), shared/hosting, shared/bridge,
+then the program (runtime), the packer (tools/pack) and the WebView2
+stand-in (engines/standin, whose engines sit above its object model and its
+loader above both). Tests and benchmarks may include anything. A folder may
+include only its own headers and those of the layers it is allowed to see, so
+no include runs the wrong way and no two folders include each other.
+"""
+import os
+import re
+import sys
+
+BASE = ["platform", "shared/util"]
+ALLOWED = {
+    "platform": ["platform"],
+    "shared/util": BASE,
+    "shared/edge": BASE + ["shared/edge"],
+    "shared/hosting": BASE + ["shared/edge", "shared/hosting"],
+    "shared/bridge": BASE + ["shared/edge", "shared/hosting", "shared/bridge"],
+    "runtime": BASE + ["shared/edge", "shared/hosting", "shared/bridge", "runtime"],
+    "tools/pack": BASE + ["tools/pack"],
+    "engines/standin": BASE + ["engines/standin"],
+    "engines/standin/scripted": BASE + ["engines/standin", "engines/standin/scripted"],
+    "engines/standin/chromium": BASE + ["engines/standin", "engines/standin/chromium"],
+    "engines/standin/loader": BASE + ["engines/standin", "engines/standin/scripted", "engines/standin/chromium",
+                                      "engines/standin/loader"],
+}
+FREE = ("tests/", "bench/", "examples/", "build/", "packages/")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def component(path):
+    """The layer a file or header belongs to: the longest matching folder."""
+    best = None
+    for name in ALLOWED:
+        if path == name or path.startswith(name + "/"):
+            if best is None or len(name) > len(best):
+                best = name
+    return best
+
+
+def main(root):
+    problems = []
+    for folder, _, files in os.walk(root):
+        relative_folder = os.path.relpath(folder, root).replace(os.sep, "/")
+        if relative_folder.startswith(FREE) or relative_folder.startswith("."):
+            continue
+        for name in files:
+            if not name.endswith((".cpp", ".h", ".hpp", ".inc")):
+                continue
+            path = f"{relative_folder}/{name}" if relative_folder != "." else name
+            own = component(path)
+            if own is None:
+                continue
+            text = open(os.path.join(root, path), encoding="utf-8", errors="replace").read()
+            for included in INCLUDE.findall(text):
+                target = component(included)
+                if target is None:
+                    if os.path.exists(os.path.join(root, included)):
+                        problems.append(f"{path}: includes {included}, which belongs to no layer")
+                    continue
+                if target not in ALLOWED[own]:
+                    problems.append(f"{path} ({own}) includes {included} ({target}): a layer it may not see")
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"check-includes: {len(problems)} include(s) run the wrong way")
+        return 1
+    print("check-includes: every include runs down the layers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")))
