@@ -1,9 +1,12 @@
 #include "shared/edge/edge_browser.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "platform/com_object.h"
 #include "platform/com_text.h"
+#include "platform/swallowed_errors.h"
 #include "shared/util/memory_istream.h"
 #include "shared/util/text_file.h"
 
@@ -142,18 +145,26 @@ HRESULT TCustomEdgeBrowser::CreateCoreWebView2ControllerCompleted(HRESULT result
 
 // --- Events ---------------------------------------------------------------
 
+void TCustomEdgeBrowser::ReportFailedSubscription(const char* event, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  WriteErrorReport(std::string("subscribing to the browser's ") + event + " event failed (" + code + ")");
+}
+
 void TCustomEdgeBrowser::RegisterEvents() {
   ICoreWebView2* web = FWebView.Get();
-  web->add_NavigationStarting(
+  Subscribe(
+      web, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
       MakeHandler<ICoreWebView2NavigationStartingEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             if (!FOnNavigationStarting) return S_OK;
             TNavigationStartingEventArgs a(args);
             FOnNavigationStarting(this, &a);
             return S_OK;
-          }).Get(),
-      &FNavigationStartingToken);
-  web->add_NavigationCompleted(
+          }),
+      "NavigationStarting");
+  Subscribe(
+      web, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
       MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
             if (!FOnNavigationCompleted) return S_OK;
@@ -163,23 +174,27 @@ void TCustomEdgeBrowser::RegisterEvents() {
                 COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
             FOnNavigationCompleted(this, success != FALSE, status);
             return S_OK;
-          }).Get(),
-      &FNavigationCompletedToken);
-  web->add_SourceChanged(
+          }),
+      "NavigationCompleted");
+  Subscribe(
+      web, &ICoreWebView2::add_SourceChanged, &ICoreWebView2::remove_SourceChanged,
       MakeHandler<ICoreWebView2SourceChangedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* args) {
             if (!FOnSourceChanged) return S_OK;
             FOnSourceChanged(
                 this, ReadOr<BOOL>(args, &ICoreWebView2SourceChangedEventArgs::get_IsNewDocument, FALSE) != FALSE);
             return S_OK;
-          }).Get(),
-      &FSourceChangedToken);
-  web->add_HistoryChanged(MakeHandler<ICoreWebView2HistoryChangedEventHandler>([this](ICoreWebView2*, IUnknown*) {
+          }),
+      "SourceChanged");
+  Subscribe(
+      web, &ICoreWebView2::add_HistoryChanged, &ICoreWebView2::remove_HistoryChanged,
+      MakeHandler<ICoreWebView2HistoryChangedEventHandler>([this](ICoreWebView2*, IUnknown*) {
                             if (FOnHistoryChanged) FOnHistoryChanged(this);
                             return S_OK;
-                          }).Get(),
-                          &FHistoryChangedToken);
-  web->add_ContentLoading(
+                          }),
+      "HistoryChanged");
+  Subscribe(
+      web, &ICoreWebView2::add_ContentLoading, &ICoreWebView2::remove_ContentLoading,
       MakeHandler<ICoreWebView2ContentLoadingEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
             if (!FOnContentLoading) return S_OK;
@@ -187,33 +202,37 @@ void TCustomEdgeBrowser::RegisterEvents() {
             const UINT64 id = ReadOr<UINT64>(args, &ICoreWebView2ContentLoadingEventArgs::get_NavigationId, 0);
             FOnContentLoading(this, errorPage != FALSE, id);
             return S_OK;
-          }).Get(),
-      &FContentLoadingToken);
-  web->add_DocumentTitleChanged(
+          }),
+      "ContentLoading");
+  Subscribe(
+      web, &ICoreWebView2::add_DocumentTitleChanged, &ICoreWebView2::remove_DocumentTitleChanged,
       MakeHandler<ICoreWebView2DocumentTitleChangedEventHandler>([this](ICoreWebView2*, IUnknown*) {
         if (FOnDocumentTitleChanged) FOnDocumentTitleChanged(this, DocumentTitle());
         return S_OK;
-      }).Get(),
-      &FDocumentTitleChangedToken);
-  web->add_NewWindowRequested(
+      }),
+      "DocumentTitleChanged");
+  Subscribe(
+      web, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
       MakeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
             if (!FOnNewWindowRequested) return S_OK;
             TNewWindowRequestedEventArgs a(args);
             FOnNewWindowRequested(this, &a);
             return S_OK;
-          }).Get(),
-      &FNewWindowRequestedToken);
-  web->add_FrameNavigationStarting(
+          }),
+      "NewWindowRequested");
+  Subscribe(
+      web, &ICoreWebView2::add_FrameNavigationStarting, &ICoreWebView2::remove_FrameNavigationStarting,
       MakeHandler<ICoreWebView2NavigationStartingEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             if (!FOnFrameNavigationStarting) return S_OK;
             TNavigationStartingEventArgs a(args);
             FOnFrameNavigationStarting(this, &a);
             return S_OK;
-          }).Get(),
-      &FFrameNavigationStartingToken);
-  web->add_FrameNavigationCompleted(
+          }),
+      "FrameNavigationStarting");
+  Subscribe(
+      web, &ICoreWebView2::add_FrameNavigationCompleted, &ICoreWebView2::remove_FrameNavigationCompleted,
       MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
             if (!FOnFrameNavigationCompleted) return S_OK;
@@ -223,36 +242,40 @@ void TCustomEdgeBrowser::RegisterEvents() {
                 COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
             FOnFrameNavigationCompleted(this, success != FALSE, status);
             return S_OK;
-          }).Get(),
-      &FFrameNavigationCompletedToken);
-  web->add_WebResourceRequested(
+          }),
+      "FrameNavigationCompleted");
+  Subscribe(
+      web, &ICoreWebView2::add_WebResourceRequested, &ICoreWebView2::remove_WebResourceRequested,
       MakeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
             if (!FOnWebResourceRequested) return S_OK;
             TWebResourceRequestedEventArgs a(args);
             FOnWebResourceRequested(this, &a);
             return S_OK;
-          }).Get(),
-      &FWebResourceRequestedToken);
-  web->add_ScriptDialogOpening(
+          }),
+      "WebResourceRequested");
+  Subscribe(
+      web, &ICoreWebView2::add_ScriptDialogOpening, &ICoreWebView2::remove_ScriptDialogOpening,
       MakeHandler<ICoreWebView2ScriptDialogOpeningEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
             if (!FOnScriptDialogOpening) return S_OK;
             TScriptDialogOpeningEventArgs a(args);
             FOnScriptDialogOpening(this, &a);
             return S_OK;
-          }).Get(),
-      &FScriptDialogOpeningToken);
-  web->add_PermissionRequested(
+          }),
+      "ScriptDialogOpening");
+  Subscribe(
+      web, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
       MakeHandler<ICoreWebView2PermissionRequestedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
             if (!FOnPermissionRequested) return S_OK;
             TPermissionRequestedEventArgs a(args);
             FOnPermissionRequested(this, &a);
             return S_OK;
-          }).Get(),
-      &FPermissionRequestedToken);
-  web->add_ProcessFailed(
+          }),
+      "PermissionRequested");
+  Subscribe(
+      web, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
       MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
             if (!FOnProcessFailed) return S_OK;
@@ -260,18 +283,20 @@ void TCustomEdgeBrowser::RegisterEvents() {
                                        args, &ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind,
                                        COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED));
             return S_OK;
-          }).Get(),
-      &FProcessFailedToken);
-  web->add_WebMessageReceived(
+          }),
+      "ProcessFailed");
+  Subscribe(
+      web, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
       MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
             if (!FOnWebMessageReceived) return S_OK;
             TWebMessageReceivedEventArgs a(args);
             FOnWebMessageReceived(this, &a);
             return S_OK;
-          }).Get(),
-      &FWebMessageReceivedToken);
-  web->add_ContainsFullScreenElementChanged(
+          }),
+      "WebMessageReceived");
+  Subscribe(
+      web, &ICoreWebView2::add_ContainsFullScreenElementChanged, &ICoreWebView2::remove_ContainsFullScreenElementChanged,
       MakeHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
           [this](ICoreWebView2* sender, IUnknown*) {
             if (!FOnContainsFullScreenElementChanged) return S_OK;
@@ -279,70 +304,63 @@ void TCustomEdgeBrowser::RegisterEvents() {
             if (!sender || !CheckResult(sender->get_ContainsFullScreenElement(&value))) return S_OK;
             FOnContainsFullScreenElementChanged(this, value != FALSE);
             return S_OK;
-          }).Get(),
-      &FContainsFullScreenElementChangedToken);
-  web->add_WindowCloseRequested(
+          }),
+      "ContainsFullScreenElementChanged");
+  Subscribe(
+      web, &ICoreWebView2::add_WindowCloseRequested, &ICoreWebView2::remove_WindowCloseRequested,
       MakeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) {
         if (FOnWindowCloseRequested) FOnWindowCloseRequested(this);
         return S_OK;
-      }).Get(),
-      &FWindowCloseRequestedToken);
+      }),
+      "WindowCloseRequested");
 
   ICoreWebView2Controller* controller = FWebViewController.Get();
-  controller->add_ZoomFactorChanged(
+  Subscribe(
+      controller, &ICoreWebView2Controller::add_ZoomFactorChanged, &ICoreWebView2Controller::remove_ZoomFactorChanged,
       MakeHandler<ICoreWebView2ZoomFactorChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
         if (FOnZoomFactorChanged) FOnZoomFactorChanged(this, ZoomFactor());
         return S_OK;
-      }).Get(),
-      &FZoomFactorChangedToken);
-  controller->add_MoveFocusRequested(
+      }),
+      "ZoomFactorChanged");
+  Subscribe(
+      controller, &ICoreWebView2Controller::add_MoveFocusRequested, &ICoreWebView2Controller::remove_MoveFocusRequested,
       MakeHandler<ICoreWebView2MoveFocusRequestedEventHandler>(
           [this](ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
             ServeMoveFocusRequested(args);
             return S_OK;
-          }).Get(),
-      &FMoveFocusRequestedToken);
-  controller->add_AcceleratorKeyPressed(
+          }),
+      "MoveFocusRequested");
+  Subscribe(
+      controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed, &ICoreWebView2Controller::remove_AcceleratorKeyPressed,
       MakeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
           [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
             ServeAcceleratorKeyPressed(args);
             return S_OK;
-          }).Get(),
-      &FAcceleratorKeyPressedToken);
-  controller->add_GotFocus(MakeHandler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
+          }),
+      "AcceleratorKeyPressed");
+  Subscribe(
+      controller, &ICoreWebView2Controller::add_GotFocus, &ICoreWebView2Controller::remove_GotFocus,
+      MakeHandler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
                              ServeGotFocus();
                              return S_OK;
-                           }).Get(),
-                           &FGotFocusToken);
-  controller->add_LostFocus(
+                           }),
+      "GotFocus");
+  Subscribe(
+      controller, &ICoreWebView2Controller::add_LostFocus, &ICoreWebView2Controller::remove_LostFocus,
       MakeHandler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
         DoExit();
         return S_OK;
-      }).Get(),
-      &FLostFocusToken);
+      }),
+      "LostFocus");
 }
 
 // --- Teardown -------------------------------------------------------------
 
 void TCustomEdgeBrowser::CloseWebView() {
+  // Every handler goes before the objects: no event reaches a closing control.
+  FSubscriptions.RemoveAll();
   if (FWebView) {
     ICoreWebView2* web = FWebView.Get();
-    web->remove_NavigationStarting(FNavigationStartingToken);
-    web->remove_NavigationCompleted(FNavigationCompletedToken);
-    web->remove_SourceChanged(FSourceChangedToken);
-    web->remove_HistoryChanged(FHistoryChangedToken);
-    web->remove_ContentLoading(FContentLoadingToken);
-    web->remove_DocumentTitleChanged(FDocumentTitleChangedToken);
-    web->remove_NewWindowRequested(FNewWindowRequestedToken);
-    web->remove_FrameNavigationStarting(FFrameNavigationStartingToken);
-    web->remove_FrameNavigationCompleted(FFrameNavigationCompletedToken);
-    web->remove_WebResourceRequested(FWebResourceRequestedToken);
-    web->remove_ScriptDialogOpening(FScriptDialogOpeningToken);
-    web->remove_PermissionRequested(FPermissionRequestedToken);
-    web->remove_ProcessFailed(FProcessFailedToken);
-    web->remove_WebMessageReceived(FWebMessageReceivedToken);
-    web->remove_WindowCloseRequested(FWindowCloseRequestedToken);
-    web->remove_ContainsFullScreenElementChanged(FContainsFullScreenElementChangedToken);
     for (const auto& [name, token] : FDevToolsProtocolEventReceivedTokenMap) {
       ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
       if (CheckResult(web->GetDevToolsProtocolEventReceiver(ToWide(name), receiver.Put())) && receiver) {
@@ -353,13 +371,7 @@ void TCustomEdgeBrowser::CloseWebView() {
     FWebView.Reset();
   }
   if (FWebViewController) {
-    ICoreWebView2Controller* controller = FWebViewController.Get();
-    controller->remove_AcceleratorKeyPressed(FAcceleratorKeyPressedToken);
-    controller->remove_GotFocus(FGotFocusToken);
-    controller->remove_LostFocus(FLostFocusToken);
-    controller->remove_MoveFocusRequested(FMoveFocusRequestedToken);
-    controller->remove_ZoomFactorChanged(FZoomFactorChangedToken);
-    controller->Close();
+    FWebViewController->Close();
     FWebViewController.Reset();
   }
 }

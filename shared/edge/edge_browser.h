@@ -19,6 +19,7 @@
 #include "platform/com_ptr.h"
 #include "platform/ustring.h"
 #include "platform/webview2.h"
+#include "shared/edge/event_subscriptions.h"
 #include "shared/edge/edge_event_args.h"
 #include "shared/util/memory_stream.h"
 
@@ -228,6 +229,16 @@ class TCustomEdgeBrowser {
   HRESULT CreateCoreWebView2ControllerCompleted(HRESULT result, ICoreWebView2Controller* controller);
   void ReportCreationFailure(HRESULT result);
   void RegisterEvents();
+  // Subscribes one event; a failed subscription is reported (the event
+  // would never come), not ignored.
+  template <typename Source, typename Handler>
+  void Subscribe(Source* source, HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                 HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken), const ComPtr<Handler>& handler,
+                 const char* event) {
+    const HRESULT result = FSubscriptions.Add(source, add, remove, handler);
+    if (!CheckResult(result)) ReportFailedSubscription(event, result);
+  }
+  static void ReportFailedSubscription(const char* event, HRESULT result);
   void CapturePreviewTo(IStream* stream, TPreviewFormat format);
   bool ReadSetting(HRESULT (STDMETHODCALLTYPE ICoreWebView2Settings::*get)(BOOL*));
   void WriteSetting(HRESULT (STDMETHODCALLTYPE ICoreWebView2Settings::*put)(BOOL), bool value);
@@ -247,13 +258,7 @@ class TCustomEdgeBrowser {
   ustring FLastURL;
   std::mutex FCritSec;
 
-  EventRegistrationToken FAcceleratorKeyPressedToken{}, FContainsFullScreenElementChangedToken{},
-      FContentLoadingToken{}, FDocumentTitleChangedToken{}, FFrameNavigationStartingToken{},
-      FFrameNavigationCompletedToken{}, FGotFocusToken{}, FHistoryChangedToken{}, FLostFocusToken{},
-      FMoveFocusRequestedToken{}, FNavigationStartingToken{}, FNavigationCompletedToken{},
-      FNewWindowRequestedToken{}, FPermissionRequestedToken{}, FProcessFailedToken{}, FScriptDialogOpeningToken{},
-      FSourceChangedToken{}, FWebResourceRequestedToken{}, FWebMessageReceivedToken{},
-      FWindowCloseRequestedToken{}, FZoomFactorChangedToken{};
+  TEventSubscriptions FSubscriptions;
   std::map<ustring, EventRegistrationToken> FDevToolsProtocolEventReceivedTokenMap;
 };
 
