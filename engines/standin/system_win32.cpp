@@ -13,6 +13,7 @@
 #include "engines/standin/system.h"
 #include "platform/ustring.h"
 #include "platform/win32/message_window.h"
+#include "platform/win32/unique_handle.h"
 
 namespace vantrel::standin {
 
@@ -116,13 +117,12 @@ void RunOnNewThread(std::function<void()> work, std::function<void()> then) {
 
 void AppendLine(const std::string& path, const std::string& line) {
   // Several processes may write: each line is one appending write.
-  HANDLE file = CreateFileW(WideOf(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const win32::UniqueHandle file(CreateFileW(WideOf(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   const std::string text = line + "\n";
   DWORD written = 0;
-  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
+  WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 bool PlayHostWindowStep(const std::string& verb, const std::string& argument, HWND controlParent) {

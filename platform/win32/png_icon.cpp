@@ -65,23 +65,22 @@ HICON LoadPngResourceIcon(const wchar_t* name, int size) {
   header.bV5AlphaMask = 0xFF000000;
   void* pixels = nullptr;
   HDC screen = GetDC(nullptr);
-  HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &pixels,
-                                   nullptr, 0);
+  const UniqueGdiObject<HBITMAP> color(
+      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &pixels, nullptr, 0));
   ReleaseDC(nullptr, screen);
   if (!color) return nullptr;
   const UINT stride = static_cast<UINT>(size) * 4;
   HICON icon = nullptr;
   if (SUCCEEDED(converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size),
                                       static_cast<BYTE*>(pixels)))) {
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    // The icon gets copies of both pictures.
+    const UniqueGdiObject<HBITMAP> mask(CreateBitmap(size, size, 1, 1, nullptr));
     ICONINFO info = {};
     info.fIcon = TRUE;
-    info.hbmColor = color;
-    info.hbmMask = mask;
+    info.hbmColor = color.Get();
+    info.hbmMask = mask.Get();
     icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
   }
-  DeleteObject(color);
   return icon;
 }
 

@@ -1,23 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include "platform/win32/unique_handle.h"
+
 namespace vantrel::win32 {
-
-// Owns an icon handle.
-class UniqueIcon {
- public:
-  UniqueIcon() = default;
-  explicit UniqueIcon(HICON icon) : icon_(icon) {}
-  ~UniqueIcon() {
-    if (icon_) DestroyIcon(icon_);
-  }
-  UniqueIcon(const UniqueIcon&) = delete;
-  UniqueIcon& operator=(const UniqueIcon&) = delete;
-  HICON Get() const { return icon_; }
-
- private:
-  HICON icon_ = nullptr;
-};
 
 // Decodes the PNG stored as the RCDATA resource `name` of the program and
 // scales it to `size` x `size` pixels with high-quality interpolation.

@@ -4,6 +4,7 @@
 
 #include "platform/swallowed_errors.h"
 #include "platform/ustring.h"
+#include "platform/win32/unique_handle.h"
 
 namespace vantrel {
 
@@ -15,13 +16,12 @@ void WriteErrorReport(const std::string& line) noexcept {
     const DWORD length = GetEnvironmentVariableW(L"VANTREL_ERROR_LOG", log.data(), static_cast<DWORD>(log.size()));
     if (length == 0 || length >= log.size()) return;
     // Appended whole: several processes may share the log.
-    const HANDLE file = CreateFileW(log.data(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    const win32::UniqueHandle file(CreateFileW(log.data(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
     const std::string bytes = line + "\r\n";
     DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   } catch (...) {
   }
 }

@@ -1,38 +1,70 @@
 #pragma once
+// One owner for every kind of system handle: kernel handles, registry keys,
+// icons, GDI objects, modules, sockets, pending resource updates. Each kind
+// says what "none" is and how it is given back; the owner gives it back
+// once, when it goes or is reset.
 #include <windows.h>
 
 #include <utility>
 
 namespace vantrel::win32 {
 
-// Owns a kernel handle and closes it once.
-class UniqueHandle {
+template <typename Traits>
+class UniqueResource {
  public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : handle_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  ~UniqueHandle() { Reset(); }
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
+  using Type = typename Traits::Type;
+
+  UniqueResource() = default;
+  explicit UniqueResource(Type value) : value_(Traits::IsValid(value) ? value : Traits::None()) {}
+  ~UniqueResource() { Reset(); }
+  UniqueResource(UniqueResource&& other) noexcept : value_(other.Release()) {}
+  UniqueResource& operator=(UniqueResource&& other) noexcept {
+    if (this != &other) Reset(other.Release());
     return *this;
   }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueResource(const UniqueResource&) = delete;
+  UniqueResource& operator=(const UniqueResource&) = delete;
 
-  HANDLE Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
+  Type Get() const { return value_; }
+  explicit operator bool() const { return Traits::IsValid(value_); }
   // Gives up ownership, e.g. for handles meant to live until the process ends.
-  HANDLE Release() { return std::exchange(handle_, nullptr); }
-  void Reset() {
-    if (handle_) CloseHandle(handle_);
-    handle_ = nullptr;
+  Type Release() { return std::exchange(value_, Traits::None()); }
+  void Reset(Type value = Traits::None()) {
+    if (Traits::IsValid(value_)) Traits::Close(value_);
+    value_ = Traits::IsValid(value) ? value : Traits::None();
+  }
+  // For out-parameters: gives back the current one first.
+  Type* Put() {
+    Reset();
+    return &value_;
   }
 
  private:
-  HANDLE handle_ = nullptr;
+  Type value_ = Traits::None();
 };
+
+// A kind whose "none" is the zero value, given back by `close`.
+template <typename T, auto close>
+struct ZeroIsNone {
+  using Type = T;
+  static T None() { return T{}; }
+  static bool IsValid(T value) { return value != T{}; }
+  static void Close(T value) { close(value); }
+};
+
+// Kernel handles: null and INVALID_HANDLE_VALUE both mean none.
+struct KernelHandle {
+  using Type = HANDLE;
+  static HANDLE None() { return nullptr; }
+  static bool IsValid(HANDLE value) { return value && value != INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE value) { CloseHandle(value); }
+};
+
+using UniqueHandle = UniqueResource<KernelHandle>;
+using UniqueKey = UniqueResource<ZeroIsNone<HKEY, &RegCloseKey>>;
+using UniqueIcon = UniqueResource<ZeroIsNone<HICON, &DestroyIcon>>;
+using UniqueModule = UniqueResource<ZeroIsNone<HMODULE, &FreeLibrary>>;
+template <typename T>
+using UniqueGdiObject = UniqueResource<ZeroIsNone<T, &DeleteObject>>;
 
 }  // namespace vantrel::win32

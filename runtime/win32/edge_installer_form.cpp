@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/errors.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/window_proc.h"
 
 namespace vantrel {
@@ -67,8 +68,9 @@ void TEdgeInstallerForm::FormCreate() { RoundFormCorners(); }
 void TEdgeInstallerForm::RoundFormCorners() {
   RECT bounds;
   GetWindowRect(FHandle, &bounds);
-  HRGN region = CreateRoundRectRgn(0, 0, bounds.right - bounds.left + 1, bounds.bottom - bounds.top + 1, 4, 4);
-  if (!SetWindowRgn(FHandle, region, TRUE)) DeleteObject(region);  // the window owns it on success
+  win32::UniqueGdiObject<HRGN> region(
+      CreateRoundRectRgn(0, 0, bounds.right - bounds.left + 1, bounds.bottom - bounds.top + 1, 4, 4));
+  if (SetWindowRgn(FHandle, region.Get(), TRUE)) region.Release();  // the window owns it now
 }
 
 void TEdgeInstallerForm::Show() {
@@ -108,17 +110,20 @@ void TEdgeInstallerForm::Paint(HDC target) {
   RECT client;
   GetClientRect(FHandle, &client);
   // Drawn off-screen first so the animation does not flicker.
-  HDC dc = CreateCompatibleDC(target);
-  HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  // Given back in reverse: the brushes and the picture, then the context
+  // (each deselected first, below).
+  const win32::UniqueResource<win32::ZeroIsNone<HDC, &DeleteDC>> memory(CreateCompatibleDC(target));
+  const HDC dc = memory.Get();
+  const win32::UniqueGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap.Get());
 
   const COLORREF background = ResolveColor(FColor);
-  HBRUSH backgroundBrush = CreateSolidBrush(background);
-  FillRect(dc, &client, backgroundBrush);
+  const win32::UniqueGdiObject<HBRUSH> backgroundBrush(CreateSolidBrush(background));
+  FillRect(dc, &client, backgroundBrush.Get());
 
   const COLORREF ink = FIndicatorColor == TIndicatorColor::Black ? RGB(0, 0, 0) : RGB(255, 255, 255);
-  HBRUSH inkBrush = CreateSolidBrush(ink);
-  HGDIOBJ oldBrush = SelectObject(dc, inkBrush);
+  const win32::UniqueGdiObject<HBRUSH> inkBrush(CreateSolidBrush(ink));
+  HGDIOBJ oldBrush = SelectObject(dc, inkBrush.Get());
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
   const double cx = kIndicatorLeft + kIndicatorSize / 2.0, cy = kIndicatorTop + kIndicatorSize / 2.0;
   const double turn = 2 * kPi * FFrame / kFramesPerTurn;
@@ -148,14 +153,13 @@ void TEdgeInstallerForm::Paint(HDC target) {
             RGB(static_cast<int>(GetRValue(background) + (GetRValue(ink) - GetRValue(background)) * level),
                 static_cast<int>(GetGValue(background) + (GetGValue(ink) - GetGValue(background)) * level),
                 static_cast<int>(GetBValue(background) + (GetBValue(ink) - GetBValue(background)) * level));
-        HBRUSH segment = CreateSolidBrush(shade);
-        SelectObject(dc, segment);
+        const win32::UniqueGdiObject<HBRUSH> segment(CreateSolidBrush(shade));
+        SelectObject(dc, segment.Get());
         const double a0 = i * kPi / 6 + 0.06, a1 = (i + 1) * kPi / 6 - 0.06;
         const POINT points[4] = {OnCircle(cx, cy, 30, a0), OnCircle(cx, cy, 30, a1), OnCircle(cx, cy, 20, a1),
                                  OnCircle(cx, cy, 20, a0)};
         Polygon(dc, points, 4);
-        SelectObject(dc, inkBrush);
-        DeleteObject(segment);
+        SelectObject(dc, inkBrush.Get());
       }
       break;
     }
@@ -165,10 +169,6 @@ void TEdgeInstallerForm::Paint(HDC target) {
   SelectObject(dc, oldPen);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldBitmap);
-  DeleteObject(inkBrush);
-  DeleteObject(backgroundBrush);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
 }
 
 }  // namespace vantrel

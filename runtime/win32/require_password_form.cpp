@@ -82,10 +82,8 @@ TRequirePasswordForm::TRequirePasswordForm() {
 }
 
 TRequirePasswordForm::~TRequirePasswordForm() {
+  // The window and its controls go before the font, images and icon they use.
   win32::DestroyFormWindow(FHandle);
-  if (FKeyIcon) DestroyIcon(FKeyIcon);
-  if (FActionsImgs) ImageList_Destroy(FActionsImgs);
-  if (FFont) DeleteObject(FFont);
 }
 
 void TRequirePasswordForm::FormCreate() { FPassword.clear(); }
@@ -94,27 +92,25 @@ void TRequirePasswordForm::CreateControls() {
   HDC screen = GetDC(nullptr);
   const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  FFont = CreateFontW(-MulDiv(8, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
+  FFont.Reset(CreateFontW(-MulDiv(8, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma"));
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   FPasswordEdit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, kEditLeft,
                                   kEditTop, kEditWidth, kEditHeight, FHandle, nullptr, instance, nullptr);
-  SendMessageW(FPasswordEdit, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
+  SendMessageW(FPasswordEdit, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Get()), TRUE);
   SendMessageW(FPasswordEdit, EM_SETPASSWORDCHAR, L'*', 0);
   // The key button sits inside the edit, on its left; the text starts after it.
   SendMessageW(FPasswordEdit, EM_SETMARGINS, EC_LEFTMARGIN, MAKELPARAM(kButtonWidth + 2, 0));
   RECT inner;
   GetClientRect(FPasswordEdit, &inner);
-  FActionsImgs = ImageList_Create(16, 16, ILC_COLOR32, 1, 0);
-  if (HBITMAP key = MakeKeyBitmap()) {
-    ImageList_Add(FActionsImgs, key, nullptr);
-    DeleteObject(key);
-  }
+  FActionsImgs.Reset(ImageList_Create(16, 16, ILC_COLOR32, 1, 0));
+  // The list keeps a copy of the picture.
+  if (const win32::UniqueGdiObject<HBITMAP> key(MakeKeyBitmap()); key) ImageList_Add(FActionsImgs.Get(), key.Get(), nullptr);
   FKeyButton = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ICON | SS_CENTERIMAGE, 0, 0, kButtonWidth,
                                inner.bottom, FPasswordEdit, nullptr, instance, nullptr);
-  FKeyIcon = ImageList_GetIcon(FActionsImgs, 0, ILD_TRANSPARENT);
-  SendMessageW(FKeyButton, STM_SETICON, reinterpret_cast<WPARAM>(FKeyIcon), 0);
+  FKeyIcon.Reset(ImageList_GetIcon(FActionsImgs.Get(), 0, ILD_TRANSPARENT));
+  SendMessageW(FKeyButton, STM_SETICON, reinterpret_cast<WPARAM>(FKeyIcon.Get()), 0);
   SetWindowSubclass(FPasswordEdit, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 

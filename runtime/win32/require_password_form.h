@@ -6,6 +6,7 @@
 
 #include "platform/ustring.h"
 
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/window_proc.h"
 
 namespace vantrel {
@@ -42,9 +43,9 @@ class TRequirePasswordForm {
   HWND FHandle = nullptr;
   HWND FPasswordEdit = nullptr;
   HWND FKeyButton = nullptr;
-  HFONT FFont = nullptr;
-  HIMAGELIST FActionsImgs = nullptr;
-  HICON FKeyIcon = nullptr;
+  win32::UniqueGdiObject<HFONT> FFont;
+  win32::UniqueResource<win32::ZeroIsNone<HIMAGELIST, &ImageList_Destroy>> FActionsImgs;
+  win32::UniqueIcon FKeyIcon;
   ustring FPassword;
   int FModalResult = 0;
 };

@@ -54,7 +54,7 @@ UniqueHandle StartChildInstance(const ustring& exePath, const ustring& parameter
   const DWORD error = GetLastError();
   SetEnvironmentVariableW(kProofVariable, nullptr);
   if (!started) throw EVantrelError("A new window could not be opened. " + SystemErrorMessage(error));
-  CloseHandle(process.hThread);
+  const UniqueHandle thread(process.hThread);
   return UniqueHandle(process.hProcess);
 }
 

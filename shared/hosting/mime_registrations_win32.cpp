@@ -16,22 +16,11 @@ namespace {
 using win32::FromW;
 using win32::W;
 
-class UniqueKey {
- public:
-  UniqueKey() = default;
-  ~UniqueKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  UniqueKey(const UniqueKey&) = delete;
-  UniqueKey& operator=(const UniqueKey&) = delete;
-  bool Open(HKEY parent, const wchar_t* path) {
-    return RegOpenKeyExW(parent, path, 0, KEY_READ, &key_) == ERROR_SUCCESS;
-  }
-  HKEY Get() const { return key_; }
+using win32::UniqueKey;
 
- private:
-  HKEY key_ = nullptr;
-};
+bool OpenKey(UniqueKey& key, HKEY parent, const wchar_t* path) {
+  return RegOpenKeyExW(parent, path, 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
+}
 
 std::vector<ustring> SubkeyNames(HKEY key) {
   std::vector<ustring> names;
@@ -67,7 +56,7 @@ class RegistryMimeRegistrations : public IMimeRegistrations {
     for (const ustring& name : SubkeyNames(HKEY_CLASSES_ROOT)) {
       if (name.empty() || name.front() != u'.') continue;
       UniqueKey key;
-      if (!key.Open(HKEY_CLASSES_ROOT, W(name))) continue;
+      if (!OpenKey(key, HKEY_CLASSES_ROOT, W(name))) continue;
       const ustring type = StringValue(key.Get(), L"Content Type");
       if (!type.empty()) pairs.emplace_back(name, type);
     }
@@ -77,10 +66,10 @@ class RegistryMimeRegistrations : public IMimeRegistrations {
   std::vector<std::pair<ustring, ustring>> ContentTypeExtensions() override {
     std::vector<std::pair<ustring, ustring>> pairs;
     UniqueKey database;
-    if (!database.Open(HKEY_CLASSES_ROOT, L"MIME\\Database\\Content Type")) return pairs;
+    if (!OpenKey(database, HKEY_CLASSES_ROOT, L"MIME\\Database\\Content Type")) return pairs;
     for (const ustring& type : SubkeyNames(database.Get())) {
       UniqueKey key;
-      if (!key.Open(database.Get(), W(type))) continue;
+      if (!OpenKey(key, database.Get(), W(type))) continue;
       const ustring extension = StringValue(key.Get(), L"Extension");
       if (!extension.empty()) pairs.emplace_back(type, extension);
     }

@@ -17,34 +17,21 @@ constexpr WORD kLanguage1033 = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 [[noreturn]] void Fail(const char* message) { throw EResourceError(message); }
 
 // A pending resource update, discarded unless committed.
-class ResourceUpdate {
- public:
-  explicit ResourceUpdate(const ustring& exePath) : handle_(BeginUpdateResourceW(W(exePath), FALSE)) {}
-  ~ResourceUpdate() {
-    if (handle_) EndUpdateResourceW(handle_, TRUE);
-  }
-  ResourceUpdate(const ResourceUpdate&) = delete;
-  ResourceUpdate& operator=(const ResourceUpdate&) = delete;
-  HANDLE Get() const { return handle_; }
-  bool Commit() { return EndUpdateResourceW(std::exchange(handle_, nullptr), FALSE) != FALSE; }
-
- private:
-  HANDLE handle_;
+struct PendingUpdate {
+  using Type = HANDLE;
+  static HANDLE None() { return nullptr; }
+  static bool IsValid(HANDLE value) { return value != nullptr; }
+  static void Close(HANDLE value) { EndUpdateResourceW(value, TRUE); }
 };
+using ResourceUpdate = win32::UniqueResource<PendingUpdate>;
 
-class DataFile {
- public:
-  explicit DataFile(const ustring& path) : module_(LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
-  ~DataFile() {
-    if (module_) FreeLibrary(module_);
-  }
-  DataFile(const DataFile&) = delete;
-  DataFile& operator=(const DataFile&) = delete;
-  HMODULE Get() const { return module_; }
+ResourceUpdate BeginUpdate(const ustring& exePath) { return ResourceUpdate(BeginUpdateResourceW(W(exePath), FALSE)); }
+bool Commit(ResourceUpdate& update) { return EndUpdateResourceW(update.Release(), FALSE) != FALSE; }
 
- private:
-  HMODULE module_;
-};
+// The program file as data, for reading its resources.
+win32::UniqueModule LoadAsData(const ustring& path) {
+  return win32::UniqueModule(LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+}
 
 BOOL CALLBACK TakeFirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
   *reinterpret_cast<WORD*>(found) = language;
@@ -79,11 +66,11 @@ void TExeResources::ChangeExeIcon(const ustring& ExePath, const ustring& IcoPath
   const std::vector<uint8_t> icon = ReadIconFile(IcoPath);
   const std::vector<TIconImageEntry> entries = ParseIconFile(icon);
 
-  ResourceUpdate update(ExePath);
+  ResourceUpdate update = BeginUpdate(ExePath);
   if (!update.Get()) Fail("BeginUpdateResource failed (1)");
   std::vector<uint8_t> group;
   {
-    DataFile image(ExePath);
+    const win32::UniqueModule image = LoadAsData(ExePath);
     if (!image.Get()) Fail("LoadLibraryEx failed (1)");
     HRSRC found = FindResourceW(image.Get(), L"MAINICON", RT_GROUP_ICON);
     if (!found) Fail("FindResource failed (1)");
@@ -112,7 +99,7 @@ void TExeResources::ChangeExeIcon(const ustring& ExePath, const ustring& IcoPath
                          static_cast<DWORD>(group.size())))
       Fail("UpdateResource failed (4)");
   }
-  if (!update.Commit()) Fail("EndUpdateResource failed");
+  if (!Commit(update)) Fail("EndUpdateResource failed");
 }
 
 bool TExeResources::UpdateExeInfo(const ustring& ExePath, const TExeVersionTexts& texts) {
@@ -148,10 +135,10 @@ bool TExeResources::UpdateExeInfo(const ustring& ExePath, const TExeVersionTexts
     }
   }
 
-  ResourceUpdate update(ExePath);
+  ResourceUpdate update = BeginUpdate(ExePath);
   if (!update.Get()) return false;
   if (!UpdateResourceW(update.Get(), RT_VERSION, MAKEINTRESOURCEW(1), 0, buffer.data(), size)) return false;
-  return update.Commit();
+  return Commit(update);
 }
 
 }  // namespace vantrel

@@ -389,25 +389,26 @@ ustring TSysUtils::GetLnkFilePath(const ustring& LnkFilePath) {
 }
 
 bool TSysUtils::ExtractExeIcon(const ustring& FilePath, HBITMAP& Bitmap) {
-  HICON icon = ExtractIconW(GetModuleHandleW(nullptr), W(FilePath), 0);
-  if (!icon || reinterpret_cast<INT_PTR>(icon) == 1) return false;
+  HICON extracted = ExtractIconW(GetModuleHandleW(nullptr), W(FilePath), 0);
+  if (!extracted || reinterpret_cast<INT_PTR>(extracted) == 1) return false;
+  const win32::UniqueIcon icon(extracted);
   ICONINFO info = {};
-  GetIconInfo(icon, &info);
+  GetIconInfo(icon.Get(), &info);
+  // Copies the caller does not get: given back here.
+  const win32::UniqueGdiObject<HBITMAP> color(info.hbmColor), mask(info.hbmMask);
   BITMAP bits = {};
   GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bits, &bits);
   const int width = bits.bmWidth;
   const int height = info.hbmColor ? bits.bmHeight : bits.bmHeight / 2;
   HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  Bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ old = SelectObject(memory, Bitmap);
-  DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
-  SelectObject(memory, old);
-  DeleteDC(memory);
+  {
+    const win32::UniqueResource<win32::ZeroIsNone<HDC, &DeleteDC>> memory(CreateCompatibleDC(screen));
+    Bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory.Get(), Bitmap);
+    DrawIconEx(memory.Get(), 0, 0, icon.Get(), width, height, 0, nullptr, DI_NORMAL);
+    SelectObject(memory.Get(), old);
+  }
   ReleaseDC(nullptr, screen);
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
-  DestroyIcon(icon);
   return true;
 }
 
@@ -451,11 +452,11 @@ int32_t TSysUtils::TrueFontWidth(HFONT AFont, const ustring& Str) {
 bool TSysUtils::CheckEdgeIsInstalled(const ustring& EdgeLoaderDllPath) {
   const DWORD attributes = GetFileAttributesW(W(EdgeLoaderDllPath));
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  HMODULE library = LoadLibraryW(W(EdgeLoaderDllPath));
+  const win32::UniqueModule library(LoadLibraryW(W(EdgeLoaderDllPath)));
   if (!library) return false;
   using GetVersionFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
   const auto getVersion = reinterpret_cast<GetVersionFn>(
-      reinterpret_cast<void*>(GetProcAddress(library, "GetAvailableCoreWebView2BrowserVersionString")));
+      reinterpret_cast<void*>(GetProcAddress(library.Get(), "GetAvailableCoreWebView2BrowserVersionString")));
   bool installed = false;
   if (getVersion) {
     LPWSTR version = nullptr;
@@ -463,7 +464,6 @@ bool TSysUtils::CheckEdgeIsInstalled(const ustring& EdgeLoaderDllPath) {
     installed = version && version[0] != L'\0';
     if (version) CoTaskMemFree(version);
   }
-  FreeLibrary(library);
   return installed;
 }
 

@@ -13,21 +13,6 @@ namespace vantrel::standin::chromium {
 
 namespace {
 
-class Socket {
- public:
-  explicit Socket(SOCKET s = INVALID_SOCKET) : s_(s) {}
-  ~Socket() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  SOCKET Get() const { return s_; }
-  SOCKET Release() { return std::exchange(s_, INVALID_SOCKET); }
-
- private:
-  SOCKET s_;
-};
-
 // Waits until `s` can be read; false on timeout.
 bool WaitReadable(SOCKET s, DWORD deadline) {
   const DWORD now = GetTickCount();
@@ -58,15 +43,11 @@ void StartHelperProcess(const HelperOptions& options, unsigned short port) {
 
 }  // namespace
 
-HelperLaunch::~HelperLaunch() {
-  if (listener != INVALID_SOCKET) closesocket(listener);
-}
-
 std::unique_ptr<HelperLaunch> HelperLink::Launch(const HelperOptions& options) {
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("Winsock is not available");
-  Socket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  if (listener.Get() == INVALID_SOCKET) throw std::runtime_error("cannot make a socket");
+  UniqueSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!listener) throw std::runtime_error("cannot make a socket");
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -78,16 +59,16 @@ std::unique_ptr<HelperLaunch> HelperLink::Launch(const HelperOptions& options) {
   }
   StartHelperProcess(options, ntohs(address.sin_port));
   auto launch = std::make_unique<HelperLaunch>();
-  launch->listener = listener.Release();
+  launch->listener = std::move(listener);
   launch->deadline = GetTickCount() + options.startSeconds * 1000;
   return launch;
 }
 
 std::unique_ptr<HelperLink> HelperLink::Connect(HelperLaunch& launch, std::string& readyLine) {
   const DWORD deadline = launch.deadline;
-  if (!WaitReadable(launch.listener, deadline)) throw std::runtime_error("the Chromium helper did not connect");
-  Socket connection(accept(launch.listener, nullptr, nullptr));
-  if (connection.Get() == INVALID_SOCKET) throw std::runtime_error("the Chromium helper did not connect");
+  if (!WaitReadable(launch.listener.Get(), deadline)) throw std::runtime_error("the Chromium helper did not connect");
+  UniqueSocket connection(accept(launch.listener.Get(), nullptr, nullptr));
+  if (!connection) throw std::runtime_error("the Chromium helper did not connect");
   const BOOL noDelay = TRUE;
   setsockopt(connection.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
 
@@ -105,7 +86,7 @@ std::unique_ptr<HelperLink> HelperLink::Connect(HelperLaunch& launch, std::strin
   if (readyLine.find("\"ev\":\"ready\"") == std::string::npos) {
     throw std::runtime_error("Chromium did not start: " + readyLine);
   }
-  std::unique_ptr<HelperLink> link(new HelperLink(connection.Release()));
+  std::unique_ptr<HelperLink> link(new HelperLink(std::move(connection)));
   link->pending_ = received.substr(end + 1);
   return link;
 }
@@ -113,7 +94,6 @@ std::unique_ptr<HelperLink> HelperLink::Connect(HelperLaunch& launch, std::strin
 HelperLink::~HelperLink() {
   Shutdown();
   if (reader_.joinable()) reader_.join();
-  closesocket(socket_);
 }
 
 void HelperLink::Send(const std::string& jsonObject) {
@@ -121,7 +101,7 @@ void HelperLink::Send(const std::string& jsonObject) {
   std::lock_guard<std::mutex> guard(sendLock_);
   size_t sent = 0;
   while (sent < line.size()) {
-    const int n = send(socket_, line.data() + sent, static_cast<int>(line.size() - sent), 0);
+    const int n = send(socket_.Get(), line.data() + sent, static_cast<int>(line.size() - sent), 0);
     if (n <= 0) return;  // gone: the reader reports it
     sent += static_cast<size_t>(n);
   }
@@ -137,7 +117,7 @@ void HelperLink::Listen(std::function<void(std::string)> onLine, std::function<v
         onLine(received.substr(start, end - start));
       }
       received.erase(0, start);
-      const int got = recv(socket_, chunk.data(), static_cast<int>(chunk.size()), 0);
+      const int got = recv(socket_.Get(), chunk.data(), static_cast<int>(chunk.size()), 0);
       if (got <= 0) break;
       received.append(chunk.data(), static_cast<size_t>(got));
     }
@@ -147,7 +127,7 @@ void HelperLink::Listen(std::function<void(std::string)> onLine, std::function<v
 
 void HelperLink::Shutdown() {
   if (shutDown_.exchange(true)) return;
-  shutdown(socket_, SD_BOTH);
+  shutdown(socket_.Get(), SD_BOTH);
 }
 
 }  // namespace vantrel::standin::chromium

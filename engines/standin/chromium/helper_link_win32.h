@@ -12,6 +12,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include "platform/win32/unique_handle.h"
 
 #include "platform/ustring.h"
 
@@ -24,13 +27,17 @@ struct HelperOptions {
   unsigned startSeconds = 30;
 };
 
+struct SocketKind {
+  using Type = SOCKET;
+  static SOCKET None() { return INVALID_SOCKET; }
+  static bool IsValid(SOCKET value) { return value != INVALID_SOCKET; }
+  static void Close(SOCKET value) { closesocket(value); }
+};
+using UniqueSocket = win32::UniqueResource<SocketKind>;
+
 // A helper started and not yet connected.
 struct HelperLaunch {
-  HelperLaunch() = default;
-  ~HelperLaunch();
-  HelperLaunch(const HelperLaunch&) = delete;
-  HelperLaunch& operator=(const HelperLaunch&) = delete;
-  SOCKET listener = INVALID_SOCKET;
+  UniqueSocket listener;
   DWORD deadline = 0;
 };
 
@@ -57,8 +64,8 @@ class HelperLink {
   void Shutdown();
 
  private:
-  explicit HelperLink(SOCKET socket) : socket_(socket) {}
-  SOCKET socket_;
+  explicit HelperLink(UniqueSocket socket) : socket_(std::move(socket)) {}
+  UniqueSocket socket_;
   std::mutex sendLock_;
   std::thread reader_;
   std::atomic<bool> shutDown_{false};
