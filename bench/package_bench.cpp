@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/startup_values.h"
-#include "shared/util/zip_archive.h"
+#include "shared/package/zip_archive.h"
 #include "tests/unit/test_support.h"
 
 using Clock = std::chrono::steady_clock;

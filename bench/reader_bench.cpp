@@ -16,8 +16,8 @@
 
 #include "platform/mapped_file.h"
 #include "runtime/startup_values.h"
-#include "shared/util/pkware_cipher.h"
-#include "shared/util/zip_archive.h"
+#include "shared/package/pkware_cipher.h"
+#include "shared/package/zip_archive.h"
 #include "tests/unit/test_support.h"
 #include "tools/pack/package_writer.h"
 

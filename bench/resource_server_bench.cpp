@@ -15,7 +15,7 @@
 #include "runtime/startup_values.h"
 #include "shared/hosting/mime_table.h"
 #include "shared/hosting/package_resource_server.h"
-#include "shared/util/zip_archive.h"
+#include "shared/package/zip_archive.h"
 #include "tests/unit/test_support.h"
 
 using Clock = std::chrono::steady_clock;

@@ -3,18 +3,18 @@ set(VANTREL_CORE_SOURCES
   platform/ustring.cpp
   platform/path_root.cpp
   platform/swallowed_errors.cpp
-  shared/util/pe_image.cpp
-  shared/util/exe_utils.cpp
-  shared/util/zip_archive.cpp
-  shared/util/zip_directory.cpp
-  shared/util/pkware_cipher.cpp
-  shared/util/text_file.cpp
-  shared/util/mem_ini_file.cpp
+  shared/pe/pe_image.cpp
+  shared/package/exe_utils.cpp
+  shared/package/zip_archive.cpp
+  shared/package/zip_directory.cpp
+  shared/package/pkware_cipher.cpp
+  shared/base/text_file.cpp
+  shared/config/mem_ini_file.cpp
   shared/edge/edge_loader_path.cpp
   shared/edge/edge_browser.cpp
   shared/hosting/builtin_mime_types.cpp
   shared/hosting/mime_table.cpp
-  shared/util/str_utils.cpp
+  shared/base/str_utils.cpp
   shared/hosting/package_resource_server.cpp
   shared/hosting/response_stream.cpp
   shared/hosting/app_origin.cpp
@@ -25,12 +25,12 @@ set(VANTREL_CORE_SOURCES
   runtime/startup_values.cpp
   runtime/exe_zip_loader.cpp
   runtime/main_window_config.cpp
-  shared/util/command_line.cpp
-  shared/util/app_id.cpp
-  shared/util/package_bounds.cpp
-  shared/util/icon_file.cpp
-  shared/util/pe_resources.cpp
-  shared/util/exe_resource_edits.cpp
+  shared/base/command_line.cpp
+  shared/config/app_id.cpp
+  shared/package/package_bounds.cpp
+  shared/pe/icon_file.cpp
+  shared/pe/pe_resources.cpp
+  shared/pe/exe_resource_edits.cpp
   shared/bridge/bridge_members.cpp
   shared/bridge/bridge_files.cpp
   shared/bridge/browser_external_module.cpp

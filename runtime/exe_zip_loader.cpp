@@ -5,8 +5,8 @@
 #include "platform/errors.h"
 #include "runtime/localized_messages.h"
 #include "shared/edge/edge_loader_path.h"
-#include "shared/util/app_id.h"
-#include "shared/util/text_file.h"
+#include "shared/config/app_id.h"
+#include "shared/base/text_file.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/startup_values.h"
-#include "shared/util/mem_ini_file.h"
+#include "shared/config/mem_ini_file.h"
 
 namespace vantrel {
 

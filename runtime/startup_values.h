@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "platform/ustring.h"
-#include "shared/util/exe_utils.h"
-#include "shared/util/mem_ini_file.h"
-#include "shared/util/package_password.h"
-#include "shared/util/zip_archive.h"
+#include "shared/package/exe_utils.h"
+#include "shared/config/mem_ini_file.h"
+#include "shared/package/package_password.h"
+#include "shared/package/zip_archive.h"
 
 namespace vantrel {
 

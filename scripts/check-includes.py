@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header of a layer above its own.
 
-The layers, lowest first: platform (the operating system and COM glue),
-shared/util, shared/edge (the browser control), shared/hosting, shared/bridge,
-then the program (runtime), the packer (tools/pack) and the WebView2
-stand-in (engines/standin, whose engines sit above its object model and its
+The layers, lowest first: platform (the operating system, COM glue and the
+WebView2 declarations), shared/base (strings, text files, streams), then
+shared/config (INI, identifiers) and shared/pe (PE images, resources, icons)
+beside each other, shared/package (the ZIP package, its cipher and its place
+in the program file), shared/edge (the browser control), shared/hosting,
+shared/bridge, then the program (runtime), the packer (tools/pack) and the
+WebView2 stand-in (engines/standin, whose engines sit above its object model and its
 loader above both). Tests and benchmarks may include anything. A folder may
 include only its own headers and those of the layers it is allowed to see, so
 no include runs the wrong way and no two folders include each other.
@@ -13,15 +16,19 @@ import os
 import re
 import sys
 
-BASE = ["platform", "shared/util"]
+BASE = ["platform", "shared/base"]
+LOWER = BASE + ["shared/config", "shared/pe", "shared/package"]
 ALLOWED = {
     "platform": ["platform"],
-    "shared/util": BASE,
-    "shared/edge": BASE + ["shared/edge"],
-    "shared/hosting": BASE + ["shared/edge", "shared/hosting"],
-    "shared/bridge": BASE + ["shared/edge", "shared/hosting", "shared/bridge"],
-    "runtime": BASE + ["shared/edge", "shared/hosting", "shared/bridge", "runtime"],
-    "tools/pack": BASE + ["tools/pack"],
+    "shared/base": BASE,
+    "shared/config": BASE + ["shared/config"],
+    "shared/pe": BASE + ["shared/pe"],
+    "shared/package": BASE + ["shared/pe", "shared/package"],
+    "shared/edge": LOWER + ["shared/edge"],
+    "shared/hosting": LOWER + ["shared/edge", "shared/hosting"],
+    "shared/bridge": LOWER + ["shared/edge", "shared/hosting", "shared/bridge"],
+    "runtime": LOWER + ["shared/edge", "shared/hosting", "shared/bridge", "runtime"],
+    "tools/pack": LOWER + ["tools/pack"],
     "engines/standin": BASE + ["engines/standin"],
     "engines/standin/scripted": BASE + ["engines/standin", "engines/standin/scripted"],
     "engines/standin/chromium": BASE + ["engines/standin", "engines/standin/chromium"],

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/ustring.h"
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 
 namespace vantrel::standin {
 

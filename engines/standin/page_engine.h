@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/ustring.h"
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 
 namespace vantrel::standin {
 

@@ -15,7 +15,7 @@
 #include "engines/standin/home_thread.h"
 #include "engines/standin/transcript.h"
 #include "platform/ustring.h"
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 
 namespace vantrel::standin {
 

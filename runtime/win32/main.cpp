@@ -1,7 +1,7 @@
 // VantrelRuntime: runs the web application packaged at the end of its own file.
 #include <windows.h>
 
-#include "shared/util/program_image_win32.h"
+#include "shared/pe/program_image_win32.h"
 #include "runtime/exe_zip_loader.h"
 #include "runtime/startup_values.h"
 #include "runtime/win32/startup_host_win32.h"

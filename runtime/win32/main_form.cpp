@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "shared/util/program_image_win32.h"
+#include "shared/pe/program_image_win32.h"
 #include "platform/win32/win_text.h"
 #include "platform/win32/window_proc.h"
 #include "runtime/main_window_config.h"

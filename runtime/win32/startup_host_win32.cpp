@@ -4,7 +4,7 @@
 #include <shlobj.h>
 
 #include "platform/binary_file.h"
-#include "shared/util/program_image_win32.h"
+#include "shared/pe/program_image_win32.h"
 #include "platform/errors.h"
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/win_text.h"

@@ -10,7 +10,7 @@
 #include "platform/win32/atomic_write.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
-#include "shared/util/sys_utils.h"
+#include "shared/base/sys_utils_win32.h"
 
 namespace vantrel {
 

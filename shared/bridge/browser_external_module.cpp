@@ -4,8 +4,8 @@
 #include "shared/bridge/bridge_files.h"
 #include "shared/bridge/bridge_functions.h"
 #include "shared/hosting/browser_form_core.h"
-#include "shared/util/mem_ini_file.h"
-#include "shared/util/str_utils.h"
+#include "shared/config/mem_ini_file.h"
+#include "shared/base/str_utils.h"
 
 namespace vantrel {
 

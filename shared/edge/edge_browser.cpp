@@ -7,8 +7,8 @@
 #include "platform/com_object.h"
 #include "platform/com_text.h"
 #include "platform/swallowed_errors.h"
-#include "shared/util/memory_istream.h"
-#include "shared/util/text_file.h"
+#include "shared/base/memory_istream.h"
+#include "shared/base/text_file.h"
 
 namespace vantrel {
 

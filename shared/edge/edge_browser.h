@@ -18,10 +18,10 @@
 
 #include "platform/com_ptr.h"
 #include "platform/ustring.h"
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 #include "shared/edge/event_subscriptions.h"
 #include "shared/edge/edge_event_args.h"
-#include "shared/util/memory_stream.h"
+#include "shared/base/memory_stream.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 // to a host. Each lives only for its handler call; a host that needs the
 // arguments later keeps its own reference on ArgsInterface.
 #include "platform/com_ptr.h"
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 
 namespace vantrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Binding of the WebView2 loader library at EdgeLoaderPath: loaded on first
 // use, its four entry points looked up by name. Shared by all browser controls.
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 
 namespace vantrel {
 

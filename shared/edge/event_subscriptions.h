@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 #include "shared/hosting/app_origin.h"
 
-#include "shared/util/text_file.h"
+#include "shared/base/text_file.h"
 
 namespace vantrel {
 

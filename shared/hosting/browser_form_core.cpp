@@ -5,7 +5,7 @@
 
 #include "platform/com_object.h"
 #include "platform/com_text.h"
-#include "shared/util/command_line.h"
+#include "shared/base/command_line.h"
 
 namespace vantrel {
 

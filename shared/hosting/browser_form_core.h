@@ -12,7 +12,7 @@
 #include "shared/edge/edge_browser.h"
 #include "shared/hosting/app_origin.h"
 #include "shared/hosting/package_resource_server.h"
-#include "shared/util/zip_archive.h"
+#include "shared/package/zip_archive.h"
 
 namespace vantrel {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "shared/util/program_image_win32.h"
-#include "shared/util/sys_utils.h"
-#include "shared/util/text_file.h"
+#include "shared/pe/program_image_win32.h"
+#include "shared/base/sys_utils_win32.h"
+#include "shared/base/text_file.h"
 
 namespace vantrel {
 

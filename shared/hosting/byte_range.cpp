@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "shared/util/text_file.h"
+#include "shared/base/text_file.h"
 
 namespace vantrel {
 

@@ -7,7 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/win32/win_text.h"
-#include "shared/util/command_line.h"
+#include "shared/base/command_line.h"
 
 namespace vantrel::win32 {
 

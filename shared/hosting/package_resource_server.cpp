@@ -9,7 +9,7 @@
 #include "shared/hosting/response_stream.h"
 #include "shared/hosting/byte_range.h"
 #include "shared/hosting/resource_address.h"
-#include "shared/util/str_utils.h"
+#include "shared/base/str_utils.h"
 
 namespace vantrel {
 

@@ -8,8 +8,8 @@
 #include "platform/ustring.h"
 #include "shared/edge/edge_browser.h"
 #include "shared/hosting/mime_table.h"
-#include "shared/util/byte_source.h"
-#include "shared/util/zip_archive.h"
+#include "shared/base/byte_source.h"
+#include "shared/package/zip_archive.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shared/hosting/app_origin.h"
-#include "shared/util/str_utils.h"
+#include "shared/base/str_utils.h"
 
 namespace vantrel {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "platform/agile_stream_base.h"
-#include "shared/util/byte_source.h"
+#include "shared/base/byte_source.h"
 
 namespace vantrel {
 

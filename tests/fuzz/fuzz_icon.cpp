@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/util/icon_file.h"
+#include "shared/pe/icon_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel;

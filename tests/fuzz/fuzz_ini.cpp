@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/util/mem_ini_file.h"
-#include "shared/util/text_file.h"
+#include "shared/config/mem_ini_file.h"
+#include "shared/base/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel;

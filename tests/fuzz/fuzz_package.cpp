@@ -9,8 +9,8 @@
 
 #include "runtime/exe_zip_loader.h"
 #include "runtime/startup_values.h"
-#include "shared/util/package_bounds.h"
-#include "shared/util/zip_archive.h"
+#include "shared/package/package_bounds.h"
+#include "shared/package/zip_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel;

@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "shared/util/exe_resource_edits.h"
-#include "shared/util/pe_image.h"
-#include "shared/util/pe_resources.h"
+#include "shared/pe/exe_resource_edits.h"
+#include "shared/pe/pe_image.h"
+#include "shared/pe/pe_resources.h"
 
 namespace {
 using namespace vantrel;

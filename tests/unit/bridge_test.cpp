@@ -9,8 +9,8 @@
 
 #include "shared/bridge/bridge_files.h"
 #include "shared/bridge/browser_external_module.h"
-#include "shared/util/mem_ini_file.h"
-#include "shared/util/zip_archive.h"
+#include "shared/config/mem_ini_file.h"
+#include "shared/package/zip_archive.h"
 #include "tests/unit/test_form.h"
 
 namespace vantrel {

@@ -1,11 +1,11 @@
-#include "shared/util/exe_utils.h"
+#include "shared/package/exe_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/errors.h"
-#include "shared/util/package_bounds.h"
+#include "shared/package/package_bounds.h"
 #include "tests/unit/test_support.h"
 
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "shared/util/icon_file.h"
+#include "shared/pe/icon_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/util/mem_ini_file.h"
+#include "shared/config/mem_ini_file.h"
 
 namespace vantrel {
 namespace {

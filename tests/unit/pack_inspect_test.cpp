@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/errors.h"
-#include "shared/util/pe_image.h"
+#include "shared/pe/pe_image.h"
 #include "tests/unit/test_support.h"
 #include "tools/pack/pack_job.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/errors.h"
 #include "runtime/startup_values.h"
-#include "shared/util/zip_archive.h"
+#include "shared/package/zip_archive.h"
 #include "tests/unit/test_support.h"
 
 namespace vantrel::pack {

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "platform/ustring.h"
-#include "shared/util/pe_resources.h"
+#include "shared/pe/pe_resources.h"
 
 using namespace vantrel;
 

@@ -1,4 +1,4 @@
-#include "shared/util/pe_image.h"
+#include "shared/pe/pe_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Damaged programs that once made the resource rewriter write out of bounds,
 // allocate gigabytes or drop every resource: each is refused with a reason.
 // The files are the fuzz corpus's reproducers.
-#include "shared/util/pe_resources.h"
+#include "shared/pe/pe_resources.h"
 
 #include <gtest/gtest.h>
 

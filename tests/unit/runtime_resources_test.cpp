@@ -6,9 +6,9 @@
 #include <iterator>
 #include <random>
 
-#include "shared/util/exe_resource_edits.h"
-#include "shared/util/pe_image.h"
-#include "shared/util/pe_resources.h"
+#include "shared/pe/exe_resource_edits.h"
+#include "shared/pe/pe_image.h"
+#include "shared/pe/pe_resources.h"
 #include "tests/unit/test_support.h"
 
 namespace vantrel {

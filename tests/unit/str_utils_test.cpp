@@ -1,4 +1,4 @@
-#include "shared/util/str_utils.h"
+#include "shared/base/str_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "platform/com_object.h"
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 #include "tests/unit/test_support.h"
 
 namespace vantrel {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 
 namespace {
 

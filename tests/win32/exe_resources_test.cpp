@@ -9,8 +9,8 @@
 #include <set>
 
 #include "platform/win32/win_text.h"
-#include "shared/util/exe_resources.h"
-#include "shared/util/pe_resources.h"
+#include "shared/pe/exe_resources.h"
+#include "shared/pe/pe_resources.h"
 #include "tests/win32/check.h"
 
 using namespace vantrel;

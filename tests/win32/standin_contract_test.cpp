@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/com_object.h"
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 #include "tests/win32/check.h"
 
 using namespace vantrel;

@@ -6,9 +6,9 @@
 
 #include "platform/win32/win_text.h"
 #include "runtime/win32/localized_message_dlg.h"
-#include "shared/util/command_line.h"
-#include "shared/util/str_utils.h"
-#include "shared/util/sys_utils.h"
+#include "shared/base/command_line.h"
+#include "shared/base/str_utils.h"
+#include "shared/base/sys_utils_win32.h"
 #include "tests/win32/check.h"
 
 using namespace vantrel;

@@ -5,7 +5,7 @@ source "$ROOT/scripts/standin-processes.sh"
 RUNTIME="$ROOT/build/windows/runtime/VantrelRuntime.exe"
 PACK="$ROOT/build/native/tools/pack/vantrel-pack"
 # The package password, read from its one source in the program.
-PASSWORD=$(sed -n 's/.*kPackagePassword\[\] = "\(.*\)";.*/\1/p' "$ROOT/shared/util/package_password.h")
+PASSWORD=$(sed -n 's/.*kPackagePassword\[\] = "\(.*\)";.*/\1/p' "$ROOT/shared/package/package_password.h")
 WORK="$ROOT/build/wine/work"
 STANDIN_LOADER="$ROOT/build/windows/engines/standin/WebView2LoaderWin64.dll"
 STANDIN_INSTALLER="$ROOT/build/windows/tests/win32/standin_webview2_installer.exe"

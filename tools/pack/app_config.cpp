@@ -4,9 +4,9 @@
 
 #include "platform/errors.h"
 #include "platform/ustring.h"
-#include "shared/util/app_id.h"
-#include "shared/util/mem_ini_file.h"
-#include "shared/util/text_file.h"
+#include "shared/config/app_id.h"
+#include "shared/config/mem_ini_file.h"
+#include "shared/base/text_file.h"
 #include "tools/pack/file_bytes.h"
 
 namespace vantrel::pack {

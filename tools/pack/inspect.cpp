@@ -6,12 +6,12 @@
 
 #include "platform/errors.h"
 #include "platform/mapped_file.h"
-#include "shared/util/package_password.h"
-#include "shared/util/package_bounds.h"
-#include "shared/util/pe_image.h"
-#include "shared/util/pe_resources.h"
-#include "shared/util/text_file.h"
-#include "shared/util/zip_archive.h"
+#include "shared/package/package_password.h"
+#include "shared/package/package_bounds.h"
+#include "shared/pe/pe_image.h"
+#include "shared/pe/pe_resources.h"
+#include "shared/base/text_file.h"
+#include "shared/package/zip_archive.h"
 
 namespace vantrel::pack {
 

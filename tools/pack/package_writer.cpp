@@ -11,7 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/ustring.h"
-#include "shared/util/pkware_cipher.h"
+#include "shared/package/pkware_cipher.h"
 
 namespace vantrel::pack {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shared/util/exe_resources.h"
+#include "shared/pe/exe_resources.h"
 
 namespace vantrel::pack {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/win32/unique_handle.h"
-#include "shared/util/command_line.h"
+#include "shared/base/command_line.h"
 
 namespace vantrel::standin::chromium {
 

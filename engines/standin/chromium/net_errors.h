@@ -2,7 +2,7 @@
 // Chromium's network error names as WebView2 reports them to the host.
 #include <string_view>
 
-#include "platform/webview2.h"
+#include "platform/webview2/webview2.h"
 
 namespace vantrel::standin::chromium {
 

@@ -1,4 +1,4 @@
-#include "shared/util/program_image_win32.h"
+#include "shared/pe/program_image_win32.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -8,7 +8,7 @@
 #include "platform/errors.h"
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/win_text.h"
-#include "shared/util/pe_image.h"
+#include "shared/pe/pe_image.h"
 
 namespace vantrel::win32 {
 

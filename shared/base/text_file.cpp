@@ -1,4 +1,4 @@
-#include "shared/util/text_file.h"
+#include "shared/base/text_file.h"
 
 #include <string_view>
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/agile_stream_base.h"
-#include "shared/util/memory_stream.h"
+#include "shared/base/memory_stream.h"
 
 namespace vantrel {
 

@@ -1,8 +1,8 @@
-#include "shared/util/package_bounds.h"
+#include "shared/package/package_bounds.h"
 
 #include <algorithm>
 
-#include "shared/util/pe_image.h"
+#include "shared/pe/pe_image.h"
 
 namespace vantrel {
 

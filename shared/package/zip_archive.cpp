@@ -1,4 +1,4 @@
-#include "shared/util/zip_archive.h"
+#include "shared/package/zip_archive.h"
 
 #include <zip.h>
 #include <zlib.h>

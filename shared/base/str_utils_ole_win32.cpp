@@ -3,7 +3,7 @@
 #include <oleauto.h>
 
 #include "platform/win32/win_text.h"
-#include "shared/util/str_utils.h"
+#include "shared/base/str_utils.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "shared/util/pkware_cipher.h"
+#include "shared/package/pkware_cipher.h"
 
 #include <zlib.h>
 

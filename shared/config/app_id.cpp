@@ -1,4 +1,4 @@
-#include "shared/util/app_id.h"
+#include "shared/config/app_id.h"
 
 #include <array>
 

@@ -5,8 +5,8 @@
 
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
-#include "shared/util/exe_resources.h"
-#include "shared/util/icon_file.h"
+#include "shared/pe/exe_resources.h"
+#include "shared/pe/icon_file.h"
 
 namespace vantrel {
 

@@ -2,8 +2,8 @@
 // same rules and messages as the Windows resource functions.
 #include <filesystem>
 
-#include "shared/util/exe_resource_edits.h"
-#include "shared/util/icon_file.h"
+#include "shared/pe/exe_resource_edits.h"
+#include "shared/pe/icon_file.h"
 #include "tools/pack/file_bytes.h"
 #include "tools/pack/resource_edits.h"
 

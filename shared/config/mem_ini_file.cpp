@@ -1,6 +1,6 @@
-#include "shared/util/mem_ini_file.h"
+#include "shared/config/mem_ini_file.h"
 
-#include "shared/util/text_file.h"
+#include "shared/base/text_file.h"
 
 namespace vantrel {
 

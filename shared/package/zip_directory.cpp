@@ -1,4 +1,4 @@
-#include "shared/util/zip_directory.h"
+#include "shared/package/zip_directory.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/util/exe_resources.h"
+#include "shared/pe/exe_resources.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "shared/util/sys_utils.h"
+#include "shared/base/sys_utils_win32.h"
 
 #include <windows.h>
 #include <objbase.h>

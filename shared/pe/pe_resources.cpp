@@ -1,10 +1,10 @@
-#include "shared/util/pe_resources.h"
+#include "shared/pe/pe_resources.h"
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 
-#include "shared/util/pe_image.h"
+#include "shared/pe/pe_image.h"
 
 namespace vantrel {
 

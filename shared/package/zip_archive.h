@@ -14,11 +14,11 @@
 
 #include "platform/errors.h"
 #include "platform/ustring.h"
-#include "shared/util/byte_source.h"
-#include "shared/util/byte_view.h"
-#include "shared/util/memory_stream.h"
-#include "shared/util/pkware_cipher.h"
-#include "shared/util/zip_directory.h"
+#include "shared/base/byte_source.h"
+#include "shared/base/byte_view.h"
+#include "shared/base/memory_stream.h"
+#include "shared/package/pkware_cipher.h"
+#include "shared/package/zip_directory.h"
 
 struct zip;
 

@@ -1,4 +1,4 @@
-#include "shared/util/command_line.h"
+#include "shared/base/command_line.h"
 
 namespace vantrel {
 

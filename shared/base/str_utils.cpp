@@ -1,11 +1,11 @@
-#include "shared/util/str_utils.h"
+#include "shared/base/str_utils.h"
 
 #include <cstdio>
 #include <random>
 #include <regex>
 
 #include "platform/binary_file.h"
-#include "shared/util/text_file.h"
+#include "shared/base/text_file.h"
 
 namespace vantrel {
 

@@ -1,11 +1,11 @@
-#include "shared/util/exe_resource_edits.h"
+#include "shared/pe/exe_resource_edits.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "shared/util/icon_file.h"
-#include "shared/util/pe_resources.h"
+#include "shared/pe/icon_file.h"
+#include "shared/pe/pe_resources.h"
 
 namespace vantrel {
 

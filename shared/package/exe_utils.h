@@ -6,8 +6,8 @@
 
 #include "platform/program_image.h"
 #include "platform/ustring.h"
-#include "shared/util/byte_view.h"
-#include "shared/util/memory_stream.h"
+#include "shared/base/byte_view.h"
+#include "shared/base/memory_stream.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "shared/util/exe_utils.h"
+#include "shared/package/exe_utils.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 #include "platform/binary_file.h"
 #include "platform/errors.h"
 #include "platform/mapped_file.h"
-#include "shared/util/package_bounds.h"
+#include "shared/package/package_bounds.h"
 
 namespace vantrel {
 
