@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds both targets, checks
-# that includes run down the layers, then the native unit tests (also under
-# AddressSanitizer/UBSan), the page-script tests, the fuzz targets for a
-# bounded time and the Windows tests under Wine.
+# Runs every test: installs what is missing, builds both targets (warnings
+# are errors), checks that includes run down the layers and the formatting,
+# then runs the native unit tests (also under AddressSanitizer/UBSan), the
+# page-script tests, the fuzz targets for a bounded time and the Windows
+# tests under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
-bash scripts/build.sh --sanitize
+VANTREL_WERROR=1 bash scripts/build.sh --sanitize
 
-echo "== Include directions"
+echo "== Include directions and formatting"
 python3 scripts/check-includes.py
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+echo "clang-format: every file as .clang-format says"
 
 echo "== Native unit tests"
 ctest --test-dir build/native --output-on-failure -j"$(nproc)"

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   const long before = StatusKb("VmRSS");
   {
     // The message as WebView2 hands it over: JSON in UTF-16.
-    ustring json = u"{\"id\":30003,\"uuid\":\"w\",\"data\":{\"filePath\":\"" + Utf8ToUtf16(path) + u"\",\"contents\":\"";
+    ustring json =
+        u"{\"id\":30003,\"uuid\":\"w\",\"data\":{\"filePath\":\"" + Utf8ToUtf16(path) + u"\",\"contents\":\"";
     json.reserve(json.size() + size + 64);
     for (size_t i = 0; i < size; ++i) {
       if (i % 100 == 99) {
@@ -88,7 +89,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double text = static_cast<double>(size) / 1024;
-  std::printf("writeTextFile of %zu MB: peak %.0f MiB above the start, %.2f x the text (browser's UTF-16 copy included: 2.00 x)\n",
-              mb, (peak - before) / 1024.0, (peak - before) / text);
+  std::printf(
+      "writeTextFile of %zu MB: peak %.0f MiB above the start, %.2f x the text (browser's UTF-16 copy included: 2.00 "
+      "x)\n",
+      mb, (peak - before) / 1024.0, (peak - before) / text);
   return 0;
 }

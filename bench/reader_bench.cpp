@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
   pack::PackageWriteOptions options;
   options.password = kPackagePassword;
   options.deflate = false;
-  pack::WritePackage(dir.File("p.zip"), {{"one.bin", dir.File("one.bin")}, {"twenty.bin", dir.File("twenty.bin")},
-                                         {"large.bin", dir.File("large.bin")}},
-                     options);
+  pack::WritePackage(
+      dir.File("p.zip"),
+      {{"one.bin", dir.File("one.bin")}, {"twenty.bin", dir.File("twenty.bin")}, {"large.bin", dir.File("large.bin")}},
+      options);
   const auto file = TMappedFile::Open(Utf8ToUtf16(dir.File("p.zip")));
   TZipArchive zip;
   zip.SetPassword(kPackagePassword);

@@ -45,8 +45,9 @@ class SimulatedRegistrations : public IMimeRegistrations {
 
 // Page-like text: compressible, a few kilobytes.
 std::string PageText(std::mt19937& random, size_t size) {
-  static const char* words[] = {"<div class=\"card\">", "function ", "color: #1a6fd6;", "return value;", "</div>\n",
-                                "margin: 0 auto;", "const item = ", "window.vtl", "<p>Lorem ipsum</p>\n"};
+  static const char* words[] = {"<div class=\"card\">", "function ",  "color: #1a6fd6;",
+                                "return value;",        "</div>\n",   "margin: 0 auto;",
+                                "const item = ",        "window.vtl", "<p>Lorem ipsum</p>\n"};
   std::string text;
   while (text.size() < size) text += words[random() % (sizeof words / sizeof *words)];
   return text;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/ustring.h"
 
@@ -31,6 +32,10 @@ class TMappedFile {
   uint64_t size_ = 0;
   [[maybe_unused]] void* handle_ = nullptr;  // the system's mapping object, where it has one
   void* file_ = nullptr;                     // the file, for ReadAt (a handle, or a descriptor)
+  // One read at a time on the shared handle: answers are read on many
+  // threads at once, and a synchronous handle is not made for that
+  // everywhere (reads hung under Wine).
+  mutable std::mutex readLock_;
 };
 
 }  // namespace vantrel

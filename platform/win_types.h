@@ -8,9 +8,12 @@
 #include <eventtoken.h>
 #include <initguid.h>
 
-#define VANTREL_WEBVIEW2_IID(name, ...) \
+#define VANTREL_WEBVIEW2_IID(name, ...)          \
   inline constexpr IID IID_##name = __VA_ARGS__; \
-  template <> inline const IID& IidOf<name>() { return IID_##name; }
+  template <>                                    \
+  inline const IID& IidOf<name>() {              \
+    return IID_##name;                           \
+  }
 
 #else
 #include <cstdint>
@@ -92,7 +95,8 @@ struct IUnknown {
 };
 
 // Only reading and writing bytes: what the resource server needs of a stream.
-inline constexpr IID IID_ISequentialStream = {0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
+inline constexpr IID IID_ISequentialStream = {
+    0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
 struct ISequentialStream : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) = 0;
   virtual HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG size, ULONG* written) = 0;
@@ -106,15 +110,30 @@ struct IAgileObject : public IUnknown {};
 inline void* CoTaskMemAlloc(size_t size) { return std::malloc(size); }
 inline void CoTaskMemFree(void* p) { std::free(p); }
 
-#define VANTREL_WEBVIEW2_IID(name, ...) \
+#define VANTREL_WEBVIEW2_IID(name, ...)          \
   inline constexpr IID IID_##name = __VA_ARGS__; \
-  template <> inline const IID& IidOf<name>() { return IID_##name; }
+  template <>                                    \
+  inline const IID& IidOf<name>() {              \
+    return IID_##name;                           \
+  }
 #endif
 
 // The interface identifier of a COM interface type.
 template <typename Interface>
 const IID& IidOf();
-template <> inline const IID& IidOf<IUnknown>() { return IID_IUnknown; }
-template <> inline const IID& IidOf<IStream>() { return IID_IStream; }
-template <> inline const IID& IidOf<ISequentialStream>() { return IID_ISequentialStream; }
-template <> inline const IID& IidOf<IAgileObject>() { return IID_IAgileObject; }
+template <>
+inline const IID& IidOf<IUnknown>() {
+  return IID_IUnknown;
+}
+template <>
+inline const IID& IidOf<IStream>() {
+  return IID_IStream;
+}
+template <>
+inline const IID& IidOf<ISequentialStream>() {
+  return IID_ISequentialStream;
+}
+template <>
+inline const IID& IidOf<IAgileObject>() {
+  return IID_IAgileObject;
+}

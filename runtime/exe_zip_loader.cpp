@@ -96,7 +96,8 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
 
   // 12. A child instance skips the password prompt, when it can prove that
   // it is one; without the proof its arguments are ignored.
-  values.ChildInstance = HasChildInstanceArguments(host.CommandLineArgs(), values.AppID) && host.TakeChildInstanceProof();
+  values.ChildInstance =
+      HasChildInstanceArguments(host.CommandLineArgs(), values.AppID) && host.TakeChildInstanceProof();
   if (values.ChildInstance) return;
 
   // 13. Password gate.

@@ -11,10 +11,12 @@ const TMessageTable DefaultMessages = {
     u"Accept",
     u"Cancel",
     u"This is not a valid Windows application.",
-    u"The Microsoft WebView2 runtime is required to run this application. This application cannot continue and will be closed now.",
+    u"The Microsoft WebView2 runtime is required to run this application. This application cannot continue and will be "
+    u"closed now.",
     u"The Microsoft WebView2 runtime is required to run this application. Do you want to install it now?",
     u"This application cannot continue and will be closed now.",
-    u"You cancel the installation of Microsoft WebView2 runtime, This application cannot continue and will be closed now.",
+    u"You cancel the installation of Microsoft WebView2 runtime, This application cannot continue and will be closed "
+    u"now.",
 };
 
 const std::array<TMessageTable, 5> LanguageMessages = {{
@@ -25,10 +27,12 @@ const std::array<TMessageTable, 5> LanguageMessages = {{
         u"Aceptar",
         u"Cancelar",
         u"Esta no es una aplicación de Windows válida.",
-        u"El Microsoft WebView2 runtime es necesario para esta aplicación. Esta aplicación no puede continuar y se cerrará ahora.",
+        u"El Microsoft WebView2 runtime es necesario para esta aplicación. Esta aplicación no puede continuar y se "
+        u"cerrará ahora.",
         u"El Microsoft WebView2 runtime es necesario para esta aplicación. ¿Quiere instalarlo ahora?",
         u"Esta aplicación no puede continuar y se cerrará ahora.",
-        u"Ha cancelado la instalación de Microsoft WebView2 runtime. Esta aplicación no puede continuar y se cerrará ahora.",
+        u"Ha cancelado la instalación de Microsoft WebView2 runtime. Esta aplicación no puede continuar y se cerrará "
+        u"ahora.",
     },
     {
         u"it",
@@ -37,10 +41,12 @@ const std::array<TMessageTable, 5> LanguageMessages = {{
         u"Accettare",
         u"Annulla",
         u"Questa non è un'applicazione Windows valida.",
-        u"Il runtime di Microsoft WebView2 è necessario per eseguire questa applicazione. Questa applicazione non può continuare e verrà chiusa ora.",
+        u"Il runtime di Microsoft WebView2 è necessario per eseguire questa applicazione. Questa applicazione non può "
+        u"continuare e verrà chiusa ora.",
         u"Il runtime di Microsoft WebView2 è necessario per eseguire questa applicazione. Vuoi installarlo ora?",
         u"Questa applicazione non può continuare e verrà chiusa ora.",
-        u"Annulla l'installazione del runtime di Microsoft WebView2, questa applicazione non può continuare e verrà chiusa ora.",
+        u"Annulla l'installazione del runtime di Microsoft WebView2, questa applicazione non può continuare e verrà "
+        u"chiusa ora.",
     },
     {
         u"de",
@@ -49,10 +55,13 @@ const std::array<TMessageTable, 5> LanguageMessages = {{
         u"Akzeptieren",
         u"Stornieren",
         u"Dies ist keine gültige Windows-Anwendung.",
-        u"Die Microsoft WebView2-Laufzeit ist erforderlich, um diese Anwendung auszuführen. Diese Anwendung kann nicht fortgesetzt werden und wird jetzt geschlossen.",
-        u"Die Microsoft WebView2-Laufzeit ist erforderlich, um diese Anwendung auszuführen. Möchten Sie es jetzt installieren?",
+        u"Die Microsoft WebView2-Laufzeit ist erforderlich, um diese Anwendung auszuführen. Diese Anwendung kann nicht "
+        u"fortgesetzt werden und wird jetzt geschlossen.",
+        u"Die Microsoft WebView2-Laufzeit ist erforderlich, um diese Anwendung auszuführen. Möchten Sie es jetzt "
+        u"installieren?",
         u"Diese Anwendung kann nicht fortgesetzt werden und wird jetzt geschlossen.",
-        u"Sie brechen die Installation der Microsoft WebView2-Laufzeit ab. Diese Anwendung kann nicht fortgesetzt werden und wird jetzt geschlossen.",
+        u"Sie brechen die Installation der Microsoft WebView2-Laufzeit ab. Diese Anwendung kann nicht fortgesetzt "
+        u"werden und wird jetzt geschlossen.",
     },
     {
         u"fr",
@@ -61,10 +70,13 @@ const std::array<TMessageTable, 5> LanguageMessages = {{
         u"J'accepte",
         u"Annuler",
         u"Ce n'est pas une application Windows valide.",
-        u"Le runtime Microsoft WebView2 est requis pour exécuter cette application. Cette application ne peut pas continuer et sera fermée maintenant.",
-        u"Le runtime Microsoft WebView2 est requis pour exécuter cette application. Voulez-vous l'installer maintenant?",
+        u"Le runtime Microsoft WebView2 est requis pour exécuter cette application. Cette application ne peut pas "
+        u"continuer et sera fermée maintenant.",
+        u"Le runtime Microsoft WebView2 est requis pour exécuter cette application. Voulez-vous l'installer "
+        u"maintenant?",
         u"Cette application ne peut pas continuer et sera fermée maintenant.",
-        u"Vous annulez l'installation du runtime Microsoft WebView2. Cette application ne peut pas continuer et sera fermée maintenant.",
+        u"Vous annulez l'installation du runtime Microsoft WebView2. Cette application ne peut pas continuer et sera "
+        u"fermée maintenant.",
     },
     {
         u"zh",

@@ -9,20 +9,20 @@
 
 namespace vantrel::standin {
 
-#define STANDIN_SETTING(Name)                                                                          \
- public:                                                                                               \
-  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override {                                         \
-    STANDIN_GUARD("get_" #Name);                                                                       \
-    return PutValue<BOOL>(value, Name##_);                                                             \
-  }                                                                                                    \
-  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {                                          \
-    STANDIN_GUARD("put_" #Name);                                                                       \
-    Name##_ = value;                                                                                   \
+#define STANDIN_SETTING(Name)                                                                              \
+ public:                                                                                                   \
+  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override {                                             \
+    STANDIN_GUARD("get_" #Name);                                                                           \
+    return PutValue<BOOL>(value, Name##_);                                                                 \
+  }                                                                                                        \
+  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {                                              \
+    STANDIN_GUARD("put_" #Name);                                                                           \
+    Name##_ = value;                                                                                       \
     session().Record("{\"call\":\"settings.put\",\"name\":\"" #Name "\",\"value\":" + JBool(value) + "}"); \
-    return S_OK;                                                                                       \
-  }                                                                                                    \
-                                                                                                       \
- private:                                                                                              \
+    return S_OK;                                                                                           \
+  }                                                                                                        \
+                                                                                                           \
+ private:                                                                                                  \
   BOOL Name##_ = TRUE;
 
 class Settings final : public StandInObject<ICoreWebView2Settings> {
@@ -58,10 +58,12 @@ class WebView final : public StandInObject<ICoreWebView2_22> {
   // ICoreWebView2 always; ICoreWebView2_22 when the configuration offers it.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   VANTREL_FOR_EACH_RESERVED_SLOT(STANDIN_RESERVED_SLOT)
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
-      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
-  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
-      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
+  HRESULT STDMETHODCALLTYPE
+  RemoveWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                                         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -80,22 +82,23 @@ class WebView final : public StandInObject<ICoreWebView2_22> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR javaScript,
+                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT format, IStream* stream,
                                            ICoreWebView2CapturePreviewCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override;
   STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
-  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR,
-                                                       ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override;
+  HRESULT STDMETHODCALLTYPE
+  CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override;
   HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) override;
   HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* value) override;
   HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* value) override;
   HRESULT STDMETHODCALLTYPE GoBack() override;
   HRESULT STDMETHODCALLTYPE GoForward() override;
-  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR eventName,
-                                                             ICoreWebView2DevToolsProtocolEventReceiver** receiver) override;
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR eventName, ICoreWebView2DevToolsProtocolEventReceiver** receiver) override;
   HRESULT STDMETHODCALLTYPE Stop() override;
   STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
   STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler)
@@ -106,7 +109,8 @@ class WebView final : public StandInObject<ICoreWebView2_22> {
   STANDIN_EVENT(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler)
   HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override;
   STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler)
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
+                                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
   HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri,
                                                              COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
   STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)

@@ -33,9 +33,8 @@ class StandInObject : public TComObject<Interfaces...> {
 };
 
 // Returns the refusal when the method may not run now.
-#define STANDIN_GUARD(method)                                    \
-  if (const HRESULT refused_ = Guard(method); FAILED(refused_)) \
-  return refused_
+#define STANDIN_GUARD(method) \
+  if (const HRESULT refused_ = Guard(method); FAILED(refused_)) return refused_
 
 template <typename Handler>
 class EventList {
@@ -70,15 +69,15 @@ class EventList {
   std::vector<std::pair<int64_t, ComPtr<Handler>>> entries_;
 };
 
-#define STANDIN_EVENT(Name, Handler)                                                             \
-  EventList<Handler> Name{#Name};                                                                \
+#define STANDIN_EVENT(Name, Handler)                                                               \
+  EventList<Handler> Name{#Name};                                                                  \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
-    STANDIN_GUARD("add_" #Name);                                                                 \
-    return Name.Add(session(), handler, token);                                                  \
-  }                                                                                              \
-  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {               \
-    STANDIN_GUARD("remove_" #Name);                                                              \
-    return Name.Remove(token);                                                                   \
+    STANDIN_GUARD("add_" #Name);                                                                   \
+    return Name.Add(session(), handler, token);                                                    \
+  }                                                                                                \
+  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                 \
+    STANDIN_GUARD("remove_" #Name);                                                                \
+    return Name.Remove(token);                                                                     \
   }
 
 #define STANDIN_NOT_IMPLEMENTED(Signature) \

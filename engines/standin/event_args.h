@@ -6,21 +6,21 @@
 namespace vantrel::standin {
 
 // A read-only property: the guard, then the value.
-#define STANDIN_GETTER(Method, Type, Value)                      \
-  HRESULT STDMETHODCALLTYPE Method(Type* out) override {         \
-    STANDIN_GUARD(#Method);                                      \
-    return PutValue<Type>(out, Value);                           \
+#define STANDIN_GETTER(Method, Type, Value)              \
+  HRESULT STDMETHODCALLTYPE Method(Type* out) override { \
+    STANDIN_GUARD(#Method);                              \
+    return PutValue<Type>(out, Value);                   \
   }
-#define STANDIN_STRING_GETTER(Method, Value)                     \
-  HRESULT STDMETHODCALLTYPE Method(LPWSTR* out) override {       \
-    STANDIN_GUARD(#Method);                                      \
-    return PutString(out, Value);                                \
+#define STANDIN_STRING_GETTER(Method, Value)               \
+  HRESULT STDMETHODCALLTYPE Method(LPWSTR* out) override { \
+    STANDIN_GUARD(#Method);                                \
+    return PutString(out, Value);                          \
   }
-#define STANDIN_FLAG_SETTER(Method, Field)                       \
-  HRESULT STDMETHODCALLTYPE Method(BOOL value) override {        \
-    STANDIN_GUARD(#Method);                                      \
-    Field = value;                                               \
-    return S_OK;                                                 \
+#define STANDIN_FLAG_SETTER(Method, Field)                \
+  HRESULT STDMETHODCALLTYPE Method(BOOL value) override { \
+    STANDIN_GUARD(#Method);                               \
+    Field = value;                                        \
+    return S_OK;                                          \
   }
 
 // Arguments whose event waits for the host's deferrals to complete.

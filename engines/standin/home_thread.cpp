@@ -33,9 +33,8 @@ void HomeThread::Run(std::function<void()>& work) {
     // Only a message loop inside the host's call can bring us here.
     if (!loopReported_) {
       loopReported_ = true;
-      session_->Violation("message-loop-in-handler",
-                          "the host ran a message loop (modal UI) inside " + handler_ +
-                              "; WebView2 delivers nothing meanwhile");
+      session_->Violation("message-loop-in-handler", "the host ran a message loop (modal UI) inside " + handler_ +
+                                                         "; WebView2 delivers nothing meanwhile");
     }
     if (work) deferred_.push_back(std::move(work));
     return;

@@ -17,10 +17,10 @@ namespace vantrel::standin {
 class Session;
 
 // HRESULTs of WebView2's contract.
-inline constexpr HRESULT kWrongThread = static_cast<HRESULT>(0x8001010Eu);     // RPC_E_WRONG_THREAD
+inline constexpr HRESULT kWrongThread = static_cast<HRESULT>(0x8001010Eu);        // RPC_E_WRONG_THREAD
 inline constexpr HRESULT kComNotInitialized = static_cast<HRESULT>(0x800401F0u);  // CO_E_NOTINITIALIZED
-inline constexpr HRESULT kChangedMode = static_cast<HRESULT>(0x80010106u);    // RPC_E_CHANGED_MODE
-inline constexpr HRESULT kInvalidState = static_cast<HRESULT>(0x8007139Fu);   // HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
+inline constexpr HRESULT kChangedMode = static_cast<HRESULT>(0x80010106u);        // RPC_E_CHANGED_MODE
+inline constexpr HRESULT kInvalidState = static_cast<HRESULT>(0x8007139Fu);  // HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 
 // Delivers work on the home thread (a hidden window's queue on Windows, a
 // queue the test pumps natively).

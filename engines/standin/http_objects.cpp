@@ -246,7 +246,9 @@ HRESULT Response::put_ReasonPhrase(LPCWSTR reasonPhrase) {
 BodyRead ReadWholeBody(IStream* content, bool agile) {
   BodyRead read;
   if (!content) return read;
-  if (!agile) read.violations.push_back("the response stream is not agile (no IAgileObject): WebView2 reads it on another thread");
+  if (!agile)
+    read.violations.push_back(
+        "the response stream is not agile (no IAgileObject): WebView2 reads it on another thread");
   ComPtr<ISequentialStream> sequential;
   if (FAILED(content->QueryInterface(IidOf<ISequentialStream>(), reinterpret_cast<void**>(sequential.Put()))) ||
       !sequential) {

@@ -63,8 +63,9 @@ HRESULT Session::CreateEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCom
                                    EngineStarter starter) {
   Record("{\"call\":\"CreateCoreWebView2Environment\"}");
   if (const HRESULT apartment = CallerApartment(); FAILED(apartment)) {
-    Violation("apartment", "CreateCoreWebView2Environment called on a thread that is not a single-threaded apartment (" +
-                               Hex(apartment) + ")");
+    Violation("apartment",
+              "CreateCoreWebView2Environment called on a thread that is not a single-threaded apartment (" +
+                  Hex(apartment) + ")");
     return apartment;
   }
   if (FAILED(config_.environmentCallResult)) return config_.environmentCallResult;

@@ -162,7 +162,8 @@ HRESULT WebView::PostWebMessageAsString(LPCWSTR text) {
   return S_OK;
 }
 
-HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) {
+HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR,
+                                            ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) {
   STANDIN_GUARD("CallDevToolsProtocolMethod");
   return E_NOTIMPL;
 }
@@ -325,8 +326,8 @@ void WebView::RaiseResourceRequested(const ustring& uri, const ustring& method, 
     if (SameTextIgnoringCase(name, u"Range")) range = value;
   }
   WebResourceRequested.Raise(home(), static_cast<ICoreWebView2*>(this), args.Get());
-  const std::string line = "{\"event\":\"request\",\"uri\":" + J(uri) + (range.empty() ? "" : ",\"range\":" + J(range)) +
-                           ",\"filtered\":true,\"answered\":";
+  const std::string line = "{\"event\":\"request\",\"uri\":" + J(uri) +
+                           (range.empty() ? "" : ",\"range\":" + J(range)) + ",\"filtered\":true,\"answered\":";
   auto self = ComPtr<WebView>::Share(this);
   args->WhenSettled([self, args, line, done] {
     auto* response = static_cast<Response*>(args->TheResponse());
@@ -343,16 +344,16 @@ void WebView::RaiseResourceRequested(const ustring& uri, const ustring& method, 
     auto content = ComPtr<IStream>::Share(response->Content());
     const bool agile = content && content.As<IAgileObject>();
     auto read = std::make_shared<BodyRead>();
-    self->home().ReadOnWorker([content, agile, read] { *read = ReadWholeBody(content.Get(), agile); },
-                              [self, answer, read, rawHeaders, line, done] {
-                                for (const auto& what : read->violations) self->session().Violation("response-stream", what);
-                                answer->body = std::move(read->body);
-                                self->session().Record(line + "true," +
-                                                       DescribeAnswer(answer->status, answer->reason, rawHeaders,
-                                                                      answer->body) +
-                                                       (read->failed ? ",\"readFailed\":true" : "") + "}");
-                                done(*answer);
-                              });
+    self->home().ReadOnWorker(
+        [content, agile, read] { *read = ReadWholeBody(content.Get(), agile); },
+        [self, answer, read, rawHeaders, line, done] {
+          for (const auto& what : read->violations) self->session().Violation("response-stream", what);
+          answer->body = std::move(read->body);
+          self->session().Record(line + "true," +
+                                 DescribeAnswer(answer->status, answer->reason, rawHeaders, answer->body) +
+                                 (read->failed ? ",\"readFailed\":true" : "") + "}");
+          done(*answer);
+        });
   });
 }
 
@@ -419,8 +420,8 @@ void WebView::PlayNavigation(const ustring& uri, bool success, std::function<voi
     self->DocumentCreated(uri);
     self->DocumentTitleChanged.Raise(self->home(), static_cast<ICoreWebView2*>(self.Get()),
                                      static_cast<IUnknown*>(nullptr));
-    self->RaiseNavigationCompleted(success, success ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
-                                                    : COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+    self->RaiseNavigationCompleted(
+        success, success ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
     if (then) then();
   });
 }

@@ -47,7 +47,9 @@ void TMappedFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
   auto* out = static_cast<uint8_t*>(buffer);
   while (size > 0) {
     const ssize_t got = pread(fd, out, size, static_cast<off_t>(offset));
-    if (got <= 0) throw EFileError(std::string("Cannot read a mapped file. ") + (got < 0 ? std::strerror(errno) : "It ended early."));
+    if (got <= 0)
+      throw EFileError(std::string("Cannot read a mapped file. ") +
+                       (got < 0 ? std::strerror(errno) : "It ended early."));
     out += got;
     offset += static_cast<uint64_t>(got);
     size -= static_cast<size_t>(got);

@@ -24,8 +24,7 @@ UniqueHandle CreateTemporaryBeside(const ustring& target, ustring& temporary, DW
     std::snprintf(name, sizeof name, "~vtl%lx-%llx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                   static_cast<unsigned long long>(GetTickCount64() * 64 + attempt));
     temporary = folder + Utf8ToUtf16(name);
-    UniqueHandle file(CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) return file;
     error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;

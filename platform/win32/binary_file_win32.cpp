@@ -25,8 +25,8 @@ BinaryFile::BinaryFile(const ustring& path, Mode mode) : impl_(std::make_unique<
   impl_->path = path;
   const DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_WRITE;
   const DWORD disposition = mode == Mode::CreateTruncate ? CREATE_ALWAYS : OPEN_EXISTING;
-  impl_->file = win32::UniqueHandle(CreateFileW(W(path), access, FILE_SHARE_READ, nullptr, disposition,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  impl_->file = win32::UniqueHandle(
+      CreateFileW(W(path), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!impl_->file) {
     throw EFileError(Describe(mode == Mode::CreateTruncate ? "Cannot create file" : "Cannot open file", path));
   }
@@ -44,8 +44,7 @@ size_t BinaryFile::Read(void* buffer, size_t size) {
 
 void BinaryFile::Write(const void* buffer, size_t size) {
   DWORD written = 0;
-  if (size && (!WriteFile(impl_->file.Get(), buffer, static_cast<DWORD>(size), &written, nullptr) ||
-               written != size)) {
+  if (size && (!WriteFile(impl_->file.Get(), buffer, static_cast<DWORD>(size), &written, nullptr) || written != size)) {
     throw EFileError(Describe("Cannot write file", impl_->path));
   }
 }
@@ -71,7 +70,8 @@ void BinaryFile::Flush() {
 int64_t FileSizeOf(const ustring& path) {
   // The one file named: no wildcard matching, and a folder has no size.
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return -1;
   }
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -118,11 +118,10 @@ void DeleteFileIfPresent(const ustring& path) { DeleteFileW(W(path)); }
 
 ustring DecodeAnsi(const uint8_t* data, size_t size) {
   if (size == 0) return {};
-  const int length = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data),
-                                         static_cast<int>(size), nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr, 0);
   std::wstring out(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), out.data(),
-                      length);
+  MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), out.data(), length);
   return FromW(out.c_str(), out.size());
 }
 

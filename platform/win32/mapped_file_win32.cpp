@@ -11,8 +11,8 @@
 namespace vantrel {
 
 std::shared_ptr<const TMappedFile> TMappedFile::Open(const ustring& path) {
-  win32::UniqueHandle file(CreateFileW(win32::W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  win32::UniqueHandle file(CreateFileW(win32::W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   const auto fail = [&](const char* what) {
     return EFileError(std::string(what) + " \"" + Utf16ToUtf8(path) + "\". " +
                       win32::SystemErrorMessage(GetLastError()));
@@ -40,15 +40,16 @@ TMappedFile::~TMappedFile() {
 }
 
 void TMappedFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+  std::lock_guard<std::mutex> guard(readLock_);
   auto* out = static_cast<uint8_t*>(buffer);
   while (size > 0) {
-    // A positioned read: the handle has no position of its own to share.
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    // The handle's one position, moved under the lock.
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-    if (!file_ || !ReadFile(static_cast<HANDLE>(file_), out, want, &got, &at) || got == 0) {
+    if (!file_ || !SetFilePointerEx(static_cast<HANDLE>(file_), at, nullptr, FILE_BEGIN) ||
+        !ReadFile(static_cast<HANDLE>(file_), out, want, &got, nullptr) || got == 0) {
       throw EFileError("Cannot read the program file. " + win32::SystemErrorMessage(GetLastError()));
     }
     out += got;

@@ -41,8 +41,7 @@ HICON LoadPngResourceIcon(const wchar_t* name, int size) {
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(factory.Put()))) ||
       FAILED(factory->CreateStream(stream.Put())) || FAILED(stream->InitializeFromMemory(bytes, length)) ||
-      FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                              decoder.Put())) ||
+      FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Put())) ||
       FAILED(decoder->GetFrame(0, frame.Put())) || FAILED(factory->CreateBitmapScaler(scaler.Put())) ||
       FAILED(scaler->Initialize(frame.Get(), static_cast<UINT>(size), static_cast<UINT>(size),
                                 WICBitmapInterpolationModeFant)) ||
@@ -71,8 +70,7 @@ HICON LoadPngResourceIcon(const wchar_t* name, int size) {
   if (!color) return nullptr;
   const UINT stride = static_cast<UINT>(size) * 4;
   HICON icon = nullptr;
-  if (SUCCEEDED(converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size),
-                                      static_cast<BYTE*>(pixels)))) {
+  if (SUCCEEDED(converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size), static_cast<BYTE*>(pixels)))) {
     // The icon gets copies of both pictures.
     const UniqueGdiObject<HBITMAP> mask(CreateBitmap(size, size, 1, 1, nullptr));
     ICONINFO info = {};

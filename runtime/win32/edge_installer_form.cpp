@@ -49,9 +49,7 @@ TEdgeInstallerForm::TEdgeInstallerForm() {
   FormCreate();
 }
 
-TEdgeInstallerForm::~TEdgeInstallerForm() {
-  win32::DestroyFormWindow(FHandle);
-}
+TEdgeInstallerForm::~TEdgeInstallerForm() { win32::DestroyFormWindow(FHandle); }
 
 void TEdgeInstallerForm::SetIndicatorColor(int32_t value) {
   FIndicatorColor = value == 0 ? TIndicatorColor::Black : TIndicatorColor::White;

@@ -57,7 +57,8 @@ void DeleteAppFolderAndStop(IStartupHost& host, const TStartupValues& values, in
   // Only ever the application's own folder: recomputed from the checked
   // identifier rather than trusted as stored.
   const ustring ownFolder = AppDataFolderFor(host.LocalAppDataDirPath(), values.AppID);
-  if (values.AppDataDirPath != ownFolder) throw EVantrelError("Refusing to delete a folder that is not the application's own");
+  if (values.AppDataDirPath != ownFolder)
+    throw EVantrelError("Refusing to delete a folder that is not the application's own");
   TSysUtils::DeleteDirectory(ownFolder);
   ShowFatalMessage(host, message);
   throw EProcessExit{0};
@@ -77,11 +78,10 @@ void ProvisionEdgeRuntime(IStartupHost& host, TStartupValues& values) {
   }
 
   const ustring language = host.UserLanguageCode();
-  const int answer = host.MessageDlg(GetLocalizedMessageFor(kMsgInstallQuestion, language), TMsgDlgType::Confirmation,
-                                     mbYes | mbCancel,
-                                     {GetLocalizedMessageFor(kMsgAccept, language),
-                                      GetLocalizedMessageFor(kMsgCancel, language)},
-                                     GetLocalizedMessageFor(kMsgConfirmTitle, language));
+  const int answer = host.MessageDlg(
+      GetLocalizedMessageFor(kMsgInstallQuestion, language), TMsgDlgType::Confirmation, mbYes | mbCancel,
+      {GetLocalizedMessageFor(kMsgAccept, language), GetLocalizedMessageFor(kMsgCancel, language)},
+      GetLocalizedMessageFor(kMsgConfirmTitle, language));
   if (answer == kModalResultCancel) DeleteAppFolderAndStop(host, values, kMsgInstallDeclined);
 
   const ustring installerPath = values.AppDataDirPath + u"WebView2Installer.exe";

@@ -22,10 +22,18 @@ struct StandardButton {
 
 // In the order a dialog shows them.
 constexpr StandardButton kStandardButtons[] = {
-    {mbYes, 6, u"&Yes"},       {mbNo, 7, u"&No"},          {mbOK, 1, u"OK"},
-    {mbCancel, 2, u"Cancel"},  {mbAbort, 3, u"&Abort"},    {mbRetry, 4, u"&Retry"},
-    {mbIgnore, 5, u"&Ignore"}, {mbAll, 12, u"&All"},       {mbNoToAll, 13, u"N&o to All"},
-    {mbYesToAll, 14, u"Yes to &All"}, {mbHelp, 9, u"&Help"}, {mbClose, 8, u"&Close"},
+    {mbYes, 6, u"&Yes"},
+    {mbNo, 7, u"&No"},
+    {mbOK, 1, u"OK"},
+    {mbCancel, 2, u"Cancel"},
+    {mbAbort, 3, u"&Abort"},
+    {mbRetry, 4, u"&Retry"},
+    {mbIgnore, 5, u"&Ignore"},
+    {mbAll, 12, u"&All"},
+    {mbNoToAll, 13, u"N&o to All"},
+    {mbYesToAll, 14, u"Yes to &All"},
+    {mbHelp, 9, u"&Help"},
+    {mbClose, 8, u"&Close"},
 };
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
@@ -42,32 +50,45 @@ TaskDialogIndirectFn FindTaskDialogIndirect() {
 
 PCWSTR IconFor(TMsgDlgType type) {
   switch (type) {
-    case TMsgDlgType::Error: return TD_ERROR_ICON;
-    case TMsgDlgType::Warning: return TD_WARNING_ICON;
+    case TMsgDlgType::Error:
+      return TD_ERROR_ICON;
+    case TMsgDlgType::Warning:
+      return TD_WARNING_ICON;
     case TMsgDlgType::Information:
-    case TMsgDlgType::Confirmation: return TD_INFORMATION_ICON;
-    default: return nullptr;
+    case TMsgDlgType::Confirmation:
+      return TD_INFORMATION_ICON;
+    default:
+      return nullptr;
   }
 }
 
 UINT MessageBoxIconFor(TMsgDlgType type) {
   switch (type) {
-    case TMsgDlgType::Error: return MB_ICONERROR;
-    case TMsgDlgType::Warning: return MB_ICONWARNING;
-    case TMsgDlgType::Information: return MB_ICONINFORMATION;
-    case TMsgDlgType::Confirmation: return MB_ICONQUESTION;
-    default: return 0;
+    case TMsgDlgType::Error:
+      return MB_ICONERROR;
+    case TMsgDlgType::Warning:
+      return MB_ICONWARNING;
+    case TMsgDlgType::Information:
+      return MB_ICONINFORMATION;
+    case TMsgDlgType::Confirmation:
+      return MB_ICONQUESTION;
+    default:
+      return 0;
   }
 }
 
 // The program's own pictures for the dialog kinds (from Windows 8 on).
 const wchar_t* PictureFor(TMsgDlgType type) {
   switch (type) {
-    case TMsgDlgType::Error: return L"MSG_ERROR";
-    case TMsgDlgType::Warning: return L"MSG_WARNING";
+    case TMsgDlgType::Error:
+      return L"MSG_ERROR";
+    case TMsgDlgType::Warning:
+      return L"MSG_WARNING";
     case TMsgDlgType::Information:
-    case TMsgDlgType::Confirmation: return L"MSG_INFO";
-    default: return nullptr;
+    case TMsgDlgType::Confirmation:
+      return L"MSG_INFO";
+    default:
+      return nullptr;
   }
 }
 
@@ -105,8 +126,8 @@ int LocalizedMessageDlg(const ustring& Msg, TMsgDlgType DlgType, TMsgDlgButtons 
   config.pszWindowTitle = W(Title);
   config.pszMainIcon = IconFor(DlgType);
   const wchar_t* pictureName = win32::IsWindows8OrLater() ? PictureFor(DlgType) : nullptr;
-  const win32::UniqueIcon picture(
-      pictureName ? win32::LoadPngResourceIcon(pictureName, GetSystemMetrics(SM_CXICON)) : nullptr);
+  const win32::UniqueIcon picture(pictureName ? win32::LoadPngResourceIcon(pictureName, GetSystemMetrics(SM_CXICON))
+                                              : nullptr);
   if (picture.Get()) {
     config.dwFlags |= TDF_USE_HICON_MAIN;
     config.hMainIcon = picture.Get();
@@ -118,8 +139,7 @@ int LocalizedMessageDlg(const ustring& Msg, TMsgDlgType DlgType, TMsgDlgButtons 
 
   int result = kModalResultCancel;
   if (TaskDialogIndirectFn taskDialog = FindTaskDialogIndirect()) {
-    win32::AutomatedDialogScope automation({"taskdialog", Title, Msg, captions}, defaultButton,
-                                           PressTaskDialogButton);
+    win32::AutomatedDialogScope automation({"taskdialog", Title, Msg, captions}, defaultButton, PressTaskDialogButton);
     if (SUCCEEDED(taskDialog(&config, &result, nullptr, nullptr))) return result;
   }
   // Fallback without the task dialog: the system's box with standard buttons.

@@ -176,7 +176,8 @@ void TMainForm::SetBorderStyle(TFormBorderStyle style) {
   const LONG_PTR topmost = GetWindowLongPtrW(FHandle, GWL_EXSTYLE) & WS_EX_TOPMOST;
   SetWindowLongPtrW(FHandle, GWL_STYLE, static_cast<LONG_PTR>(styles.style) | visible);
   SetWindowLongPtrW(FHandle, GWL_EXSTYLE, static_cast<LONG_PTR>(styles.exStyle) | topmost);
-  SetWindowPos(FHandle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   // The outer size stays, so no WM_SIZE need come although the client area changed.
   FillClientArea();
 }
@@ -260,8 +261,10 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         if (GetMonitorInfoW(MonitorFromWindow(FHandle, MONITOR_DEFAULTTONEAREST), &monitor)) {
-          info->ptMaxPosition = {monitor.rcMonitor.left - monitor.rcWork.left, monitor.rcMonitor.top - monitor.rcWork.top};
-          info->ptMaxSize = {monitor.rcMonitor.right - monitor.rcMonitor.left, monitor.rcMonitor.bottom - monitor.rcMonitor.top};
+          info->ptMaxPosition = {monitor.rcMonitor.left - monitor.rcWork.left,
+                                 monitor.rcMonitor.top - monitor.rcWork.top};
+          info->ptMaxSize = {monitor.rcMonitor.right - monitor.rcMonitor.left,
+                             monitor.rcMonitor.bottom - monitor.rcMonitor.top};
         }
       }
       return 0;

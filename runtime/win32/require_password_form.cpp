@@ -95,9 +95,9 @@ void TRequirePasswordForm::CreateControls() {
   FFont.Reset(CreateFontW(-MulDiv(8, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma"));
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  FPasswordEdit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, kEditLeft,
-                                  kEditTop, kEditWidth, kEditHeight, FHandle, nullptr, instance, nullptr);
+  FPasswordEdit =
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL,
+                      kEditLeft, kEditTop, kEditWidth, kEditHeight, FHandle, nullptr, instance, nullptr);
   SendMessageW(FPasswordEdit, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Get()), TRUE);
   SendMessageW(FPasswordEdit, EM_SETPASSWORDCHAR, L'*', 0);
   // The key button sits inside the edit, on its left; the text starts after it.
@@ -106,7 +106,8 @@ void TRequirePasswordForm::CreateControls() {
   GetClientRect(FPasswordEdit, &inner);
   FActionsImgs.Reset(ImageList_Create(16, 16, ILC_COLOR32, 1, 0));
   // The list keeps a copy of the picture.
-  if (const win32::UniqueGdiObject<HBITMAP> key(MakeKeyBitmap()); key) ImageList_Add(FActionsImgs.Get(), key.Get(), nullptr);
+  if (const win32::UniqueGdiObject<HBITMAP> key(MakeKeyBitmap()); key)
+    ImageList_Add(FActionsImgs.Get(), key.Get(), nullptr);
   FKeyButton = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ICON | SS_CENTERIMAGE, 0, 0, kButtonWidth,
                                inner.bottom, FPasswordEdit, nullptr, instance, nullptr);
   FKeyIcon.Reset(ImageList_GetIcon(FActionsImgs.Get(), 0, ILD_TRANSPARENT));

@@ -30,8 +30,7 @@ class TRequirePasswordForm {
   HWND PasswordEdit() const { return FPasswordEdit; }
 
  private:
-  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                   DWORD_PTR self);
+  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR self);
   // Window messages, through win32::FormWindowProc.
   friend LRESULT CALLBACK win32::FormWindowProc<TRequirePasswordForm>(HWND, UINT, WPARAM, LPARAM);
   void AttachHandle(HWND window) { FHandle = window; }

@@ -25,8 +25,8 @@ volatile LONG64* MapRecord(HANDLE mapping) {
 }  // namespace
 
 TRunningInstanceWindow::TRunningInstanceWindow(const ustring& appId, HWND window) : FWindow(window) {
-  FMapping = win32::UniqueHandle(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                    sizeof(LONG64), win32::W(RecordName(appId))));
+  FMapping = win32::UniqueHandle(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG64),
+                                                    win32::W(RecordName(appId))));
   if (!FMapping) return;  // a convenience: the program runs on without it
   FSlot = MapRecord(FMapping.Get());
   if (!FSlot) return;
@@ -43,7 +43,8 @@ TRunningInstanceWindow::~TRunningInstanceWindow() {
 }
 
 bool BringRunningInstanceForward(const ustring& appId) {
-  const win32::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, win32::W(RecordName(appId))));
+  const win32::UniqueHandle mapping(
+      OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, win32::W(RecordName(appId))));
   if (!mapping) return false;
   volatile LONG64* slot = MapRecord(mapping.Get());
   if (!slot) return false;

@@ -8,8 +8,8 @@ class TWin32StartupHost : public IStartupHost {
  public:
   std::vector<ustring> CommandLineArgs() const override;
   ustring UserLanguageCode() const override;
-  int MessageDlg(const ustring& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                 const std::vector<ustring>& Captions, const ustring& Title) override;
+  int MessageDlg(const ustring& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, const std::vector<ustring>& Captions,
+                 const ustring& Title) override;
   void ShowApplicationError(const std::string& utf8Message) override;
   ustring LocalAppDataDirPath() const override;
   void ForceDirectories(const ustring& path) override;

@@ -41,9 +41,12 @@ class TMemoryIStream final : public TAgileStreamBase {
 #ifdef _WIN32
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
     int64_t base = 0;
-    if (origin == STREAM_SEEK_CUR) base = static_cast<int64_t>(target_->Position());
-    else if (origin == STREAM_SEEK_END) base = static_cast<int64_t>(target_->Size());
-    else if (origin != STREAM_SEEK_SET) return STG_E_INVALIDFUNCTION;
+    if (origin == STREAM_SEEK_CUR)
+      base = static_cast<int64_t>(target_->Position());
+    else if (origin == STREAM_SEEK_END)
+      base = static_cast<int64_t>(target_->Size());
+    else if (origin != STREAM_SEEK_SET)
+      return STG_E_INVALIDFUNCTION;
     const int64_t to = base + move.QuadPart;
     if (to < 0) return STG_E_INVALIDFUNCTION;
     target_->SetPosition(static_cast<size_t>(to));

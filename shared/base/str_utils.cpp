@@ -63,7 +63,6 @@ ustring PercentDecodeUtf8(ustring_view text) {
   return Utf8ToUtf16(bytes);
 }
 
-
 ustring ReplaceAll(ustring_view text, ustring_view from, ustring_view to) {
   ustring out;
   size_t start = 0;
@@ -83,14 +82,30 @@ ustring TStrUtils::StringToJsonString(ustring_view value) {
   out.push_back(u'"');
   for (const char16_t c : value) {
     switch (c) {
-      case u'"': out += u"\\\""; break;
-      case u'\\': out += u"\\\\"; break;
-      case u'/': out += u"\\/"; break;
-      case 0x08: out += u"\\b"; break;
-      case 0x09: out += u"\\t"; break;
-      case 0x0A: out += u"\\n"; break;
-      case 0x0C: out += u"\\f"; break;
-      case 0x0D: out += u"\\r"; break;
+      case u'"':
+        out += u"\\\"";
+        break;
+      case u'\\':
+        out += u"\\\\";
+        break;
+      case u'/':
+        out += u"\\/";
+        break;
+      case 0x08:
+        out += u"\\b";
+        break;
+      case 0x09:
+        out += u"\\t";
+        break;
+      case 0x0A:
+        out += u"\\n";
+        break;
+      case 0x0C:
+        out += u"\\f";
+        break;
+      case 0x0D:
+        out += u"\\r";
+        break;
       default:
         if (c < 0x20 || c >= 0x20AC) {
           char escape[8];

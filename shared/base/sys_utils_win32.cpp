@@ -121,12 +121,8 @@ ustring TSysUtils::GetSpecialFolderPath(int CSIDL) {
 ustring TSysUtils::GetUserDesktopDirPath() { return WithTrailingBackslash(GetSpecialFolderPath(CSIDL_DESKTOP)); }
 ustring TSysUtils::GetUserDocumentsDirPath() { return WithTrailingBackslash(GetSpecialFolderPath(CSIDL_PERSONAL)); }
 ustring TSysUtils::GetUserAppDataDirPath() { return WithTrailingBackslash(GetSpecialFolderPath(CSIDL_APPDATA)); }
-ustring TSysUtils::GetLocalAppDataDirPath() {
-  return WithTrailingBackslash(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA));
-}
-ustring TSysUtils::GetProgramFilesDirPath() {
-  return WithTrailingBackslash(GetSpecialFolderPath(CSIDL_PROGRAM_FILES));
-}
+ustring TSysUtils::GetLocalAppDataDirPath() { return WithTrailingBackslash(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA)); }
+ustring TSysUtils::GetProgramFilesDirPath() { return WithTrailingBackslash(GetSpecialFolderPath(CSIDL_PROGRAM_FILES)); }
 ustring TSysUtils::GetSystemAppsDirPath() {
   return WithTrailingBackslash(WithTrailingBackslash(GetSpecialFolderPath(CSIDL_WINDOWS)) + u"SystemApps");
 }
@@ -141,8 +137,8 @@ ustring TSysUtils::GetTempDirPath() {
 }
 
 bool TSysUtils::ShellExec(const ustring& FilePath, const ustring& Arguments) {
-  return reinterpret_cast<INT_PTR>(ShellExecuteW(GetActiveWindow(), L"open", W(FilePath), W(Arguments), nullptr,
-                                                 SW_SHOWNORMAL)) > 32;
+  return reinterpret_cast<INT_PTR>(
+             ShellExecuteW(GetActiveWindow(), L"open", W(FilePath), W(Arguments), nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 bool TSysUtils::ShellOpen(const ustring& FilePath) {
@@ -152,8 +148,8 @@ bool TSysUtils::ShellOpen(const ustring& FilePath) {
 
 bool TSysUtils::ShellExplore(const ustring& FilePath) {
   const ustring params = u"/select, \"" + FilePath + u"\"";
-  return reinterpret_cast<INT_PTR>(ShellExecuteW(GetActiveWindow(), L"open", L"explorer.exe", W(params), nullptr,
-                                                 SW_SHOWNORMAL)) > 32;
+  return reinterpret_cast<INT_PTR>(
+             ShellExecuteW(GetActiveWindow(), L"open", L"explorer.exe", W(params), nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 uint32_t TSysUtils::ShellExecAsAdminAndWait(HWND AHandle, const ustring& FilePath, const ustring& Params) {
@@ -244,8 +240,7 @@ bool TSysUtils::DeleteDirectory(const ustring& DirPath) {
   // Some shells refuse a folder named with its trailing backslash: try the
   // plain name before reporting, so the folder is really gone.
   if (DirPath.size() > 1 && DirPath.back() == u'\\' && DirectoryExists(DirPath)) {
-    return FileOperation(FO_DELETE, DirPath.substr(0, DirPath.size() - 1), nullptr,
-                         FOF_SILENT | FOF_NOCONFIRMATION);
+    return FileOperation(FO_DELETE, DirPath.substr(0, DirPath.size() - 1), nullptr, FOF_SILENT | FOF_NOCONFIRMATION);
   }
   return deleted;
 }

@@ -39,7 +39,8 @@ void AppendValidUtf8(std::string& out, std::string_view text) {
     size_t n = std::min(text.size(), kBlock);
     while (n < text.size() && n > 1 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     const std::string_view block = text.substr(0, n);
-    const bool ascii = std::all_of(block.begin(), block.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(block.begin(), block.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
       out.append(block);
     } else {

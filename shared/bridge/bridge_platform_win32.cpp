@@ -29,8 +29,7 @@ DWORD TargetAttributes(const ustring& path) {
 }
 }  // namespace
 
-std::optional<ustring> TWin32BridgePlatform::ShowFileDialog(TFileDialogKind kind,
-                                                           const TFileDialogSettings& settings) {
+std::optional<ustring> TWin32BridgePlatform::ShowFileDialog(TFileDialogKind kind, const TFileDialogSettings& settings) {
   ComPtr<IFileDialog> dialog;
   const CLSID& type = kind == TFileDialogKind::Open ? CLSID_FileOpenDialog : CLSID_FileSaveDialog;
   if (FAILED(CoCreateInstance(type, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
@@ -42,7 +41,9 @@ std::optional<ustring> TWin32BridgePlatform::ShowFileDialog(TFileDialogKind kind
   if (!settings.FileName.empty()) dialog->SetFileName(W(settings.FileName));
   if (!settings.Title.empty()) dialog->SetTitle(W(settings.Title));
   // Exactly the option set: every default flag of the dialog is cleared.
-  dialog->SetOptions(kind == TFileDialogKind::Save && settings.OverwritePrompt ? static_cast<FILEOPENDIALOGOPTIONS>(FOS_OVERWRITEPROMPT) : 0);
+  dialog->SetOptions(kind == TFileDialogKind::Save && settings.OverwritePrompt
+                         ? static_cast<FILEOPENDIALOGOPTIONS>(FOS_OVERWRITEPROMPT)
+                         : 0);
   // Tests record the dialog and answer it (by default: cancel).
   win32::AutomatedDialogScope automation({"filedialog", settings.Title, settings.FileName, {}}, IDCANCEL,
                                          win32::PressDialogCommand);

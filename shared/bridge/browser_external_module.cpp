@@ -123,30 +123,46 @@ void TBrowserExternalModule::ShowNextDialog() {
 void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBridgeObject& data) {
   using F = TBridgeFunction;
   switch (static_cast<F>(id)) {
-    case F::Hello: return ExecHello(uuid);
-    case F::IsRuntime: return ExecIsRuntime(uuid);
-    case F::OpenFile: return ExecOpenFile(uuid, data);
-    case F::SaveFile: return ExecSaveFile(uuid, data);
-    case F::FileExists: return ExecFileExists(uuid, data);
-    case F::DeleteFile: return ExecDeleteFile(uuid, data);
-    case F::WriteTextFile: return ExecWriteTextFile(uuid, data);
-    case F::DirExists: return ExecDirExists(uuid, data);
-    case F::DeleteDir: return ExecDeleteDir(uuid, data);
-    case F::GetTempDir: return ExecGetTempDir(uuid);
-    case F::GetUserDocumentsDir: return ExecGetUserDocumentsDir(uuid);
-    case F::GetUserDesktopDir: return ExecGetUserDesktopDir(uuid);
-    case F::AppClose: return ExecAppClose(uuid);
-    case F::InFullscreen: return ExecInFullscreen(uuid);
-    case F::EnterFullscreen: return ExecEnterFullscreen(uuid);
-    case F::ExitFullscreen: return ExecExitFullscreen(uuid);
+    case F::Hello:
+      return ExecHello(uuid);
+    case F::IsRuntime:
+      return ExecIsRuntime(uuid);
+    case F::OpenFile:
+      return ExecOpenFile(uuid, data);
+    case F::SaveFile:
+      return ExecSaveFile(uuid, data);
+    case F::FileExists:
+      return ExecFileExists(uuid, data);
+    case F::DeleteFile:
+      return ExecDeleteFile(uuid, data);
+    case F::WriteTextFile:
+      return ExecWriteTextFile(uuid, data);
+    case F::DirExists:
+      return ExecDirExists(uuid, data);
+    case F::DeleteDir:
+      return ExecDeleteDir(uuid, data);
+    case F::GetTempDir:
+      return ExecGetTempDir(uuid);
+    case F::GetUserDocumentsDir:
+      return ExecGetUserDocumentsDir(uuid);
+    case F::GetUserDesktopDir:
+      return ExecGetUserDesktopDir(uuid);
+    case F::AppClose:
+      return ExecAppClose(uuid);
+    case F::InFullscreen:
+      return ExecInFullscreen(uuid);
+    case F::EnterFullscreen:
+      return ExecEnterFullscreen(uuid);
+    case F::ExitFullscreen:
+      return ExecExitFullscreen(uuid);
   }
   // Any other number is not a bridge function: ignored.
 }
 
 ustring TBrowserExternalModule::ReplyText(const ustring& uuid, const ustring& result, bool success) {
   // The identifier is escaped so that no identifier can break the reply.
-  return u"{\"uuid\": \"" + JsonStringContent(uuid) + u"\", \"success\": " + BooleanText(success) +
-         u", \"result\": " + result + u"}";
+  return u"{\"uuid\": \"" + JsonStringContent(uuid) + u"\", \"success\": " + BooleanText(success) + u", \"result\": " +
+         result + u"}";
 }
 
 void TBrowserExternalModule::PostResponse(const ustring& uuid, const ustring& result, bool success) {
@@ -174,7 +190,9 @@ void TBrowserExternalModule::ExecHello(const ustring& uuid) {
   PostSuccessResponse(uuid, u"\"" + ustring(kVersion) + u"\"");
 }
 
-void TBrowserExternalModule::ExecIsRuntime(const ustring& uuid) { PostSuccessResponse(uuid, BooleanText(!IsDesignMode())); }
+void TBrowserExternalModule::ExecIsRuntime(const ustring& uuid) {
+  PostSuccessResponse(uuid, BooleanText(!IsDesignMode()));
+}
 
 void TBrowserExternalModule::ExecOpenFile(const ustring& uuid, const TBridgeObject& data) {
   ExecFileDialog(TFileDialogKind::Open, FFileOpenDialog, u"Open file", uuid, data);
@@ -240,8 +258,8 @@ void TBrowserExternalModule::ExecWriteTextFile(const ustring& uuid, const TBridg
     case TWriteFileStatus::Written:
       return PostSuccessResponse(uuid, kTrue);
     case TWriteFileStatus::CannotCreate:
-      return PostErrorResponse(uuid, TStrUtils::StringToJsonString(u"Cannot create file \"" + path + u"\". " +
-                                                                   written.SystemMessage));
+      return PostErrorResponse(
+          uuid, TStrUtils::StringToJsonString(u"Cannot create file \"" + path + u"\". " + written.SystemMessage));
     case TWriteFileStatus::WriteFailed:
       return PostErrorResponse(uuid, TStrUtils::StringToJsonString(written.SystemMessage));
   }
@@ -271,7 +289,9 @@ void TBrowserExternalModule::ExecAppClose(const ustring&) {
   if (FOnAppCloseRequest) FOnAppCloseRequest(this);
 }
 
-void TBrowserExternalModule::ExecInFullscreen(const ustring& uuid) { PostSuccessResponse(uuid, BooleanText(FInFullscreen)); }
+void TBrowserExternalModule::ExecInFullscreen(const ustring& uuid) {
+  PostSuccessResponse(uuid, BooleanText(FInFullscreen));
+}
 
 void TBrowserExternalModule::ExecEnterFullscreen(const ustring&) {
   if (IsDesignMode()) {

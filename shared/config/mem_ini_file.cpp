@@ -42,9 +42,7 @@ std::vector<ustring> TMemIniFile::KeyNames(ustring_view section) const {
   return names;
 }
 
-bool TMemIniFile::SectionExists(ustring_view section) const {
-  return sections_.count(FoldCase(section)) != 0;
-}
+bool TMemIniFile::SectionExists(ustring_view section) const { return sections_.count(FoldCase(section)) != 0; }
 
 ustring TMemIniFile::ReadString(ustring_view section, ustring_view key, const ustring& defaultValue) const {
   const auto* value = Find(section, key);

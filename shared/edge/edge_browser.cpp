@@ -110,8 +110,7 @@ void TCustomEdgeBrowser::CreateController() {
   CheckResult(FWebViewEnvironment->CreateCoreWebView2Controller(NativeHandle(), handler.Get()));
 }
 
-HRESULT TCustomEdgeBrowser::CreateCoreWebView2ControllerCompleted(HRESULT result,
-                                                                  ICoreWebView2Controller* controller) {
+HRESULT TCustomEdgeBrowser::CreateCoreWebView2ControllerCompleted(HRESULT result, ICoreWebView2Controller* controller) {
   bool ok = CheckResult(result) && controller;
   if (ok) {
     FWebViewController = ComPtr<ICoreWebView2Controller>::Share(controller);
@@ -153,205 +152,190 @@ void TCustomEdgeBrowser::ReportFailedSubscription(const char* event, HRESULT res
 
 void TCustomEdgeBrowser::RegisterEvents() {
   ICoreWebView2* web = FWebView.Get();
+  Subscribe(web, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+            MakeHandler<ICoreWebView2NavigationStartingEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                  if (!FOnNavigationStarting) return S_OK;
+                  TNavigationStartingEventArgs a(args);
+                  FOnNavigationStarting(this, &a);
+                  return S_OK;
+                }),
+            "NavigationStarting");
+  Subscribe(web, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
+            MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                  if (!FOnNavigationCompleted) return S_OK;
+                  const BOOL success =
+                      ReadOr<BOOL>(args, &ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess, FALSE);
+                  const auto status = ReadOr<COREWEBVIEW2_WEB_ERROR_STATUS>(
+                      args, &ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus,
+                      COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+                  FOnNavigationCompleted(this, success != FALSE, status);
+                  return S_OK;
+                }),
+            "NavigationCompleted");
+  Subscribe(web, &ICoreWebView2::add_SourceChanged, &ICoreWebView2::remove_SourceChanged,
+            MakeHandler<ICoreWebView2SourceChangedEventHandler>([this](ICoreWebView2*,
+                                                                       ICoreWebView2SourceChangedEventArgs* args) {
+              if (!FOnSourceChanged) return S_OK;
+              FOnSourceChanged(
+                  this, ReadOr<BOOL>(args, &ICoreWebView2SourceChangedEventArgs::get_IsNewDocument, FALSE) != FALSE);
+              return S_OK;
+            }),
+            "SourceChanged");
+  Subscribe(web, &ICoreWebView2::add_HistoryChanged, &ICoreWebView2::remove_HistoryChanged,
+            MakeHandler<ICoreWebView2HistoryChangedEventHandler>([this](ICoreWebView2*, IUnknown*) {
+              if (FOnHistoryChanged) FOnHistoryChanged(this);
+              return S_OK;
+            }),
+            "HistoryChanged");
+  Subscribe(web, &ICoreWebView2::add_ContentLoading, &ICoreWebView2::remove_ContentLoading,
+            MakeHandler<ICoreWebView2ContentLoadingEventHandler>([this](ICoreWebView2*,
+                                                                        ICoreWebView2ContentLoadingEventArgs* args) {
+              if (!FOnContentLoading) return S_OK;
+              const BOOL errorPage = ReadOr<BOOL>(args, &ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage, FALSE);
+              const UINT64 id = ReadOr<UINT64>(args, &ICoreWebView2ContentLoadingEventArgs::get_NavigationId, 0);
+              FOnContentLoading(this, errorPage != FALSE, id);
+              return S_OK;
+            }),
+            "ContentLoading");
+  Subscribe(web, &ICoreWebView2::add_DocumentTitleChanged, &ICoreWebView2::remove_DocumentTitleChanged,
+            MakeHandler<ICoreWebView2DocumentTitleChangedEventHandler>([this](ICoreWebView2*, IUnknown*) {
+              if (FOnDocumentTitleChanged) FOnDocumentTitleChanged(this, DocumentTitle());
+              return S_OK;
+            }),
+            "DocumentTitleChanged");
+  Subscribe(web, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+            MakeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                  if (!FOnNewWindowRequested) return S_OK;
+                  TNewWindowRequestedEventArgs a(args);
+                  FOnNewWindowRequested(this, &a);
+                  return S_OK;
+                }),
+            "NewWindowRequested");
+  Subscribe(web, &ICoreWebView2::add_FrameNavigationStarting, &ICoreWebView2::remove_FrameNavigationStarting,
+            MakeHandler<ICoreWebView2NavigationStartingEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                  if (!FOnFrameNavigationStarting) return S_OK;
+                  TNavigationStartingEventArgs a(args);
+                  FOnFrameNavigationStarting(this, &a);
+                  return S_OK;
+                }),
+            "FrameNavigationStarting");
+  Subscribe(web, &ICoreWebView2::add_FrameNavigationCompleted, &ICoreWebView2::remove_FrameNavigationCompleted,
+            MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                  if (!FOnFrameNavigationCompleted) return S_OK;
+                  const BOOL success =
+                      ReadOr<BOOL>(args, &ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess, FALSE);
+                  const auto status = ReadOr<COREWEBVIEW2_WEB_ERROR_STATUS>(
+                      args, &ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus,
+                      COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+                  FOnFrameNavigationCompleted(this, success != FALSE, status);
+                  return S_OK;
+                }),
+            "FrameNavigationCompleted");
+  Subscribe(web, &ICoreWebView2::add_WebResourceRequested, &ICoreWebView2::remove_WebResourceRequested,
+            MakeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                  if (!FOnWebResourceRequested) return S_OK;
+                  TWebResourceRequestedEventArgs a(args);
+                  FOnWebResourceRequested(this, &a);
+                  return S_OK;
+                }),
+            "WebResourceRequested");
+  Subscribe(web, &ICoreWebView2::add_ScriptDialogOpening, &ICoreWebView2::remove_ScriptDialogOpening,
+            MakeHandler<ICoreWebView2ScriptDialogOpeningEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+                  if (!FOnScriptDialogOpening) return S_OK;
+                  TScriptDialogOpeningEventArgs a(args);
+                  FOnScriptDialogOpening(this, &a);
+                  return S_OK;
+                }),
+            "ScriptDialogOpening");
+  Subscribe(web, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
+            MakeHandler<ICoreWebView2PermissionRequestedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                  if (!FOnPermissionRequested) return S_OK;
+                  TPermissionRequestedEventArgs a(args);
+                  FOnPermissionRequested(this, &a);
+                  return S_OK;
+                }),
+            "PermissionRequested");
+  Subscribe(web, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+            MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                  if (!FOnProcessFailed) return S_OK;
+                  FOnProcessFailed(this, ReadOr<COREWEBVIEW2_PROCESS_FAILED_KIND>(
+                                             args, &ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind,
+                                             COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED));
+                  return S_OK;
+                }),
+            "ProcessFailed");
+  Subscribe(web, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+            MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                  if (!FOnWebMessageReceived) return S_OK;
+                  TWebMessageReceivedEventArgs a(args);
+                  FOnWebMessageReceived(this, &a);
+                  return S_OK;
+                }),
+            "WebMessageReceived");
   Subscribe(
-      web, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
-      MakeHandler<ICoreWebView2NavigationStartingEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            if (!FOnNavigationStarting) return S_OK;
-            TNavigationStartingEventArgs a(args);
-            FOnNavigationStarting(this, &a);
-            return S_OK;
-          }),
-      "NavigationStarting");
-  Subscribe(
-      web, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
-      MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-            if (!FOnNavigationCompleted) return S_OK;
-            const BOOL success = ReadOr<BOOL>(args, &ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess, FALSE);
-            const auto status = ReadOr<COREWEBVIEW2_WEB_ERROR_STATUS>(
-                args, &ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus,
-                COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
-            FOnNavigationCompleted(this, success != FALSE, status);
-            return S_OK;
-          }),
-      "NavigationCompleted");
-  Subscribe(
-      web, &ICoreWebView2::add_SourceChanged, &ICoreWebView2::remove_SourceChanged,
-      MakeHandler<ICoreWebView2SourceChangedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* args) {
-            if (!FOnSourceChanged) return S_OK;
-            FOnSourceChanged(
-                this, ReadOr<BOOL>(args, &ICoreWebView2SourceChangedEventArgs::get_IsNewDocument, FALSE) != FALSE);
-            return S_OK;
-          }),
-      "SourceChanged");
-  Subscribe(
-      web, &ICoreWebView2::add_HistoryChanged, &ICoreWebView2::remove_HistoryChanged,
-      MakeHandler<ICoreWebView2HistoryChangedEventHandler>([this](ICoreWebView2*, IUnknown*) {
-                            if (FOnHistoryChanged) FOnHistoryChanged(this);
-                            return S_OK;
-                          }),
-      "HistoryChanged");
-  Subscribe(
-      web, &ICoreWebView2::add_ContentLoading, &ICoreWebView2::remove_ContentLoading,
-      MakeHandler<ICoreWebView2ContentLoadingEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
-            if (!FOnContentLoading) return S_OK;
-            const BOOL errorPage = ReadOr<BOOL>(args, &ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage, FALSE);
-            const UINT64 id = ReadOr<UINT64>(args, &ICoreWebView2ContentLoadingEventArgs::get_NavigationId, 0);
-            FOnContentLoading(this, errorPage != FALSE, id);
-            return S_OK;
-          }),
-      "ContentLoading");
-  Subscribe(
-      web, &ICoreWebView2::add_DocumentTitleChanged, &ICoreWebView2::remove_DocumentTitleChanged,
-      MakeHandler<ICoreWebView2DocumentTitleChangedEventHandler>([this](ICoreWebView2*, IUnknown*) {
-        if (FOnDocumentTitleChanged) FOnDocumentTitleChanged(this, DocumentTitle());
+      web, &ICoreWebView2::add_ContainsFullScreenElementChanged,
+      &ICoreWebView2::remove_ContainsFullScreenElementChanged,
+      MakeHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>([this](ICoreWebView2* sender, IUnknown*) {
+        if (!FOnContainsFullScreenElementChanged) return S_OK;
+        BOOL value = FALSE;
+        if (!sender || !CheckResult(sender->get_ContainsFullScreenElement(&value))) return S_OK;
+        FOnContainsFullScreenElementChanged(this, value != FALSE);
         return S_OK;
       }),
-      "DocumentTitleChanged");
-  Subscribe(
-      web, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
-      MakeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            if (!FOnNewWindowRequested) return S_OK;
-            TNewWindowRequestedEventArgs a(args);
-            FOnNewWindowRequested(this, &a);
-            return S_OK;
-          }),
-      "NewWindowRequested");
-  Subscribe(
-      web, &ICoreWebView2::add_FrameNavigationStarting, &ICoreWebView2::remove_FrameNavigationStarting,
-      MakeHandler<ICoreWebView2NavigationStartingEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            if (!FOnFrameNavigationStarting) return S_OK;
-            TNavigationStartingEventArgs a(args);
-            FOnFrameNavigationStarting(this, &a);
-            return S_OK;
-          }),
-      "FrameNavigationStarting");
-  Subscribe(
-      web, &ICoreWebView2::add_FrameNavigationCompleted, &ICoreWebView2::remove_FrameNavigationCompleted,
-      MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-            if (!FOnFrameNavigationCompleted) return S_OK;
-            const BOOL success = ReadOr<BOOL>(args, &ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess, FALSE);
-            const auto status = ReadOr<COREWEBVIEW2_WEB_ERROR_STATUS>(
-                args, &ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus,
-                COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
-            FOnFrameNavigationCompleted(this, success != FALSE, status);
-            return S_OK;
-          }),
-      "FrameNavigationCompleted");
-  Subscribe(
-      web, &ICoreWebView2::add_WebResourceRequested, &ICoreWebView2::remove_WebResourceRequested,
-      MakeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            if (!FOnWebResourceRequested) return S_OK;
-            TWebResourceRequestedEventArgs a(args);
-            FOnWebResourceRequested(this, &a);
-            return S_OK;
-          }),
-      "WebResourceRequested");
-  Subscribe(
-      web, &ICoreWebView2::add_ScriptDialogOpening, &ICoreWebView2::remove_ScriptDialogOpening,
-      MakeHandler<ICoreWebView2ScriptDialogOpeningEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
-            if (!FOnScriptDialogOpening) return S_OK;
-            TScriptDialogOpeningEventArgs a(args);
-            FOnScriptDialogOpening(this, &a);
-            return S_OK;
-          }),
-      "ScriptDialogOpening");
-  Subscribe(
-      web, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
-      MakeHandler<ICoreWebView2PermissionRequestedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-            if (!FOnPermissionRequested) return S_OK;
-            TPermissionRequestedEventArgs a(args);
-            FOnPermissionRequested(this, &a);
-            return S_OK;
-          }),
-      "PermissionRequested");
-  Subscribe(
-      web, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
-      MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-            if (!FOnProcessFailed) return S_OK;
-            FOnProcessFailed(this, ReadOr<COREWEBVIEW2_PROCESS_FAILED_KIND>(
-                                       args, &ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind,
-                                       COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED));
-            return S_OK;
-          }),
-      "ProcessFailed");
-  Subscribe(
-      web, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
-      MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-            if (!FOnWebMessageReceived) return S_OK;
-            TWebMessageReceivedEventArgs a(args);
-            FOnWebMessageReceived(this, &a);
-            return S_OK;
-          }),
-      "WebMessageReceived");
-  Subscribe(
-      web, &ICoreWebView2::add_ContainsFullScreenElementChanged, &ICoreWebView2::remove_ContainsFullScreenElementChanged,
-      MakeHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
-          [this](ICoreWebView2* sender, IUnknown*) {
-            if (!FOnContainsFullScreenElementChanged) return S_OK;
-            BOOL value = FALSE;
-            if (!sender || !CheckResult(sender->get_ContainsFullScreenElement(&value))) return S_OK;
-            FOnContainsFullScreenElementChanged(this, value != FALSE);
-            return S_OK;
-          }),
       "ContainsFullScreenElementChanged");
-  Subscribe(
-      web, &ICoreWebView2::add_WindowCloseRequested, &ICoreWebView2::remove_WindowCloseRequested,
-      MakeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) {
-        if (FOnWindowCloseRequested) FOnWindowCloseRequested(this);
-        return S_OK;
-      }),
-      "WindowCloseRequested");
+  Subscribe(web, &ICoreWebView2::add_WindowCloseRequested, &ICoreWebView2::remove_WindowCloseRequested,
+            MakeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) {
+              if (FOnWindowCloseRequested) FOnWindowCloseRequested(this);
+              return S_OK;
+            }),
+            "WindowCloseRequested");
 
   ICoreWebView2Controller* controller = FWebViewController.Get();
-  Subscribe(
-      controller, &ICoreWebView2Controller::add_ZoomFactorChanged, &ICoreWebView2Controller::remove_ZoomFactorChanged,
-      MakeHandler<ICoreWebView2ZoomFactorChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-        if (FOnZoomFactorChanged) FOnZoomFactorChanged(this, ZoomFactor());
-        return S_OK;
-      }),
-      "ZoomFactorChanged");
-  Subscribe(
-      controller, &ICoreWebView2Controller::add_MoveFocusRequested, &ICoreWebView2Controller::remove_MoveFocusRequested,
-      MakeHandler<ICoreWebView2MoveFocusRequestedEventHandler>(
-          [this](ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
-            ServeMoveFocusRequested(args);
-            return S_OK;
-          }),
-      "MoveFocusRequested");
-  Subscribe(
-      controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed, &ICoreWebView2Controller::remove_AcceleratorKeyPressed,
-      MakeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
-          [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-            ServeAcceleratorKeyPressed(args);
-            return S_OK;
-          }),
-      "AcceleratorKeyPressed");
-  Subscribe(
-      controller, &ICoreWebView2Controller::add_GotFocus, &ICoreWebView2Controller::remove_GotFocus,
-      MakeHandler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-                             ServeGotFocus();
-                             return S_OK;
-                           }),
-      "GotFocus");
-  Subscribe(
-      controller, &ICoreWebView2Controller::add_LostFocus, &ICoreWebView2Controller::remove_LostFocus,
-      MakeHandler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
-        DoExit();
-        return S_OK;
-      }),
-      "LostFocus");
+  Subscribe(controller, &ICoreWebView2Controller::add_ZoomFactorChanged,
+            &ICoreWebView2Controller::remove_ZoomFactorChanged,
+            MakeHandler<ICoreWebView2ZoomFactorChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
+              if (FOnZoomFactorChanged) FOnZoomFactorChanged(this, ZoomFactor());
+              return S_OK;
+            }),
+            "ZoomFactorChanged");
+  Subscribe(controller, &ICoreWebView2Controller::add_MoveFocusRequested,
+            &ICoreWebView2Controller::remove_MoveFocusRequested,
+            MakeHandler<ICoreWebView2MoveFocusRequestedEventHandler>(
+                [this](ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
+                  ServeMoveFocusRequested(args);
+                  return S_OK;
+                }),
+            "MoveFocusRequested");
+  Subscribe(controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
+            &ICoreWebView2Controller::remove_AcceleratorKeyPressed,
+            MakeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+                [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                  ServeAcceleratorKeyPressed(args);
+                  return S_OK;
+                }),
+            "AcceleratorKeyPressed");
+  Subscribe(controller, &ICoreWebView2Controller::add_GotFocus, &ICoreWebView2Controller::remove_GotFocus,
+            MakeHandler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
+              ServeGotFocus();
+              return S_OK;
+            }),
+            "GotFocus");
+  Subscribe(controller, &ICoreWebView2Controller::add_LostFocus, &ICoreWebView2Controller::remove_LostFocus,
+            MakeHandler<ICoreWebView2FocusChangedEventHandler>([this](ICoreWebView2Controller*, IUnknown*) {
+              DoExit();
+              return S_OK;
+            }),
+            "LostFocus");
 }
 
 // --- Teardown -------------------------------------------------------------
@@ -407,8 +391,10 @@ void TCustomEdgeBrowser::VisibleChanged(bool visible) {
 
 void TCustomEdgeBrowser::SysCommand(uintptr_t command) {
   if (!FWebViewController) return;
-  if (command == kScMinimize) CheckResult(FWebViewController->put_IsVisible(FALSE));
-  else if (command == kScRestore) CheckResult(FWebViewController->put_IsVisible(TRUE));
+  if (command == kScMinimize)
+    CheckResult(FWebViewController->put_IsVisible(FALSE));
+  else if (command == kScRestore)
+    CheckResult(FWebViewController->put_IsVisible(TRUE));
 }
 
 void TCustomEdgeBrowser::SetFocus() {
@@ -438,8 +424,10 @@ void TCustomEdgeBrowser::ServeGotFocus() {
 void TCustomEdgeBrowser::ServeMoveFocusRequested(ICoreWebView2MoveFocusRequestedEventArgs* args) {
   COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
   if (!args || !CheckResult(args->get_Reason(&reason))) return;
-  if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT) SelectNext(true);
-  else if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS) SelectNext(false);
+  if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT)
+    SelectNext(true);
+  else if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS)
+    SelectNext(false);
 }
 
 void TCustomEdgeBrowser::ServeAcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
@@ -453,11 +441,20 @@ void TCustomEdgeBrowser::ServeAcceleratorKeyPressed(ICoreWebView2AcceleratorKeyP
   }
   UINT message;
   switch (kind) {
-    case COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN: message = kWmKeyDown; break;
-    case COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP: message = kWmKeyUp; break;
-    case COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN: message = kWmSysKeyDown; break;
-    case COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP: message = kWmSysKeyUp; break;
-    default: return;
+    case COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN:
+      message = kWmKeyDown;
+      break;
+    case COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP:
+      message = kWmKeyUp;
+      break;
+    case COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN:
+      message = kWmSysKeyDown;
+      break;
+    case COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP:
+      message = kWmSysKeyUp;
+      break;
+    default:
+      return;
   }
   if (IsShortCut(message, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(keyLParam))) args->put_Handled(TRUE);
 }
@@ -491,12 +488,11 @@ void TCustomEdgeBrowser::Stop() {
 
 void TCustomEdgeBrowser::ExecuteScript(const ustring& JavaScript) {
   if (!FWebView) return;
-  FWebView->ExecuteScript(ToWide(JavaScript), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-                                                  [this](HRESULT result, LPCWSTR json) {
-                                                    if (FOnExecuteScript) FOnExecuteScript(this, result, FromWide(json));
-                                                    return S_OK;
-                                                  })
-                                                  .Get());
+  FWebView->ExecuteScript(ToWide(JavaScript),
+                          MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([this](HRESULT result, LPCWSTR json) {
+                            if (FOnExecuteScript) FOnExecuteScript(this, result, FromWide(json));
+                            return S_OK;
+                          }).Get());
 }
 
 void TCustomEdgeBrowser::CapturePreviewTo(IStream* stream, TPreviewFormat format) {
@@ -528,7 +524,7 @@ void TCustomEdgeBrowser::AddWebResourceRequestedFilter(const ustring& URL,
 }
 
 bool TCustomEdgeBrowser::AddWebResourceRequestedFilterForAllSources(const ustring& URL,
-                                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT ResourceContext) {
+                                                                    COREWEBVIEW2_WEB_RESOURCE_CONTEXT ResourceContext) {
   if (!FWebView) return false;
   ComPtr<ICoreWebView2_22> webView22;
   if (FAILED(FWebView->QueryInterface(IidOf<ICoreWebView2_22>(), reinterpret_cast<void**>(webView22.Put()))) ||
@@ -574,9 +570,8 @@ void TCustomEdgeBrowser::SubscribeToCDPEvent(const ustring& CDPEventName) {
 
 ustring TCustomEdgeBrowser::BrowserVersionInfo() {
   LPWSTR version = nullptr;
-  const HRESULT hr =
-      FWebView && FWebViewEnvironment ? FWebViewEnvironment->get_BrowserVersionString(&version)
-                                      : LoaderGetBrowserVersionString(&version);
+  const HRESULT hr = FWebView && FWebViewEnvironment ? FWebViewEnvironment->get_BrowserVersionString(&version)
+                                                     : LoaderGetBrowserVersionString(&version);
   const ustring text = TakeCoTaskString(version);
   return CheckResult(hr) ? text : ustring();
 }
@@ -642,8 +637,8 @@ void TCustomEdgeBrowser::WriteSetting(HRESULT (STDMETHODCALLTYPE ICoreWebView2Se
   CheckResult((FWebViewSettings.Get()->*put)(value ? TRUE : FALSE));
 }
 
-#define VANTREL_EDGE_SETTING(Property, Setting)                                                             \
-  bool TCustomEdgeBrowser::Property() { return ReadSetting(&ICoreWebView2Settings::get_##Setting); }        \
+#define VANTREL_EDGE_SETTING(Property, Setting)                                                      \
+  bool TCustomEdgeBrowser::Property() { return ReadSetting(&ICoreWebView2Settings::get_##Setting); } \
   void TCustomEdgeBrowser::Set##Property(bool value) { WriteSetting(&ICoreWebView2Settings::put_##Setting, value); }
 
 VANTREL_EDGE_SETTING(BuiltInErrorPageEnabled, IsBuiltInErrorPageEnabled)

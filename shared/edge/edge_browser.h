@@ -40,20 +40,18 @@ class TCustomEdgeBrowser;
 using TWebViewStatusEvent = std::function<void(TCustomEdgeBrowser* Sender, HRESULT AResult)>;
 using TExecuteScriptEvent =
     std::function<void(TCustomEdgeBrowser* Sender, HRESULT AResult, const ustring& AResultObjectAsJson)>;
-using TDevToolsProtocolEventReceivedEvent = std::function<void(
-    TCustomEdgeBrowser* Sender, const ustring& CDPEventName, const ustring& AParameterObjectAsJson)>;
+using TDevToolsProtocolEventReceivedEvent =
+    std::function<void(TCustomEdgeBrowser* Sender, const ustring& CDPEventName, const ustring& AParameterObjectAsJson)>;
 using TDocumentTitleChangedEvent = std::function<void(TCustomEdgeBrowser* Sender, const ustring& ADocumentTitle)>;
 using TNavigationStartingEvent = std::function<void(TCustomEdgeBrowser* Sender, TNavigationStartingEventArgs* Args)>;
-using TNavigationCompletedEvent = std::function<void(TCustomEdgeBrowser* Sender, bool IsSuccess,
-                                                     COREWEBVIEW2_WEB_ERROR_STATUS WebErrorStatus)>;
+using TNavigationCompletedEvent =
+    std::function<void(TCustomEdgeBrowser* Sender, bool IsSuccess, COREWEBVIEW2_WEB_ERROR_STATUS WebErrorStatus)>;
 using TSourceChangedEvent = std::function<void(TCustomEdgeBrowser* Sender, bool IsNewDocument)>;
 using THistoryChangedEvent = std::function<void(TCustomEdgeBrowser* Sender)>;
 using TContentLoadingEvent = std::function<void(TCustomEdgeBrowser* Sender, bool IsErrorPage, uint64_t NavigationID)>;
 using TNewWindowRequestedEvent = std::function<void(TCustomEdgeBrowser* Sender, TNewWindowRequestedEventArgs* Args)>;
-using TPermissionRequestedEvent =
-    std::function<void(TCustomEdgeBrowser* Sender, TPermissionRequestedEventArgs* Args)>;
-using TScriptDialogOpeningEvent =
-    std::function<void(TCustomEdgeBrowser* Sender, TScriptDialogOpeningEventArgs* Args)>;
+using TPermissionRequestedEvent = std::function<void(TCustomEdgeBrowser* Sender, TPermissionRequestedEventArgs* Args)>;
+using TScriptDialogOpeningEvent = std::function<void(TCustomEdgeBrowser* Sender, TScriptDialogOpeningEventArgs* Args)>;
 using TWebMessageReceivedEvent = std::function<void(TCustomEdgeBrowser* Sender, TWebMessageReceivedEventArgs* Args)>;
 using TWebResourceRequestedEvent =
     std::function<void(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args)>;
@@ -65,12 +63,12 @@ using TZoomFactorChangedEvent = std::function<void(TCustomEdgeBrowser* Sender, d
 using TNotifyEvent = std::function<void(void* Sender)>;
 
 // Declares an event: field FOnName, read as OnName(), assigned with SetOnName().
-#define VANTREL_EDGE_EVENT(Type, Name)                                \
- public:                                                              \
-  const Type& On##Name() const { return FOn##Name; }                  \
-  void SetOn##Name(Type handler) { FOn##Name = std::move(handler); }  \
-                                                                      \
- private:                                                             \
+#define VANTREL_EDGE_EVENT(Type, Name)                               \
+ public:                                                             \
+  const Type& On##Name() const { return FOn##Name; }                 \
+  void SetOn##Name(Type handler) { FOn##Name = std::move(handler); } \
+                                                                     \
+ private:                                                            \
   Type FOn##Name;
 
 class TCustomEdgeBrowser {
@@ -108,7 +106,8 @@ class TCustomEdgeBrowser {
   // The filter for requests of every frame and worker as well, where the
   // browser offers it (ICoreWebView2_22); false, with nothing added, where
   // it does not.
-  bool AddWebResourceRequestedFilterForAllSources(const ustring& URL, COREWEBVIEW2_WEB_RESOURCE_CONTEXT ResourceContext);
+  bool AddWebResourceRequestedFilterForAllSources(const ustring& URL,
+                                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT ResourceContext);
   void SubscribeToCDPEvent(const ustring& CDPEventName);
 
   // State.

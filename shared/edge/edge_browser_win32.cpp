@@ -34,8 +34,8 @@ void TEdgeBrowser::CreateHandle(HWND parent) {
   RegisterControlClass(instance);
   RECT area = {0, 0, 0, 0};
   if (parent) GetClientRect(parent, &area);
-  CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
-                  area.right, area.bottom, parent ? parent : HWND_MESSAGE, nullptr, instance, this);
+  CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, area.right,
+                  area.bottom, parent ? parent : HWND_MESSAGE, nullptr, instance, this);
 }
 
 void TEdgeBrowser::SetParent(HWND parent) {

@@ -62,9 +62,9 @@ HRESULT EdgeCreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2Environ
   return entry ? entry(handler) : E_FAIL;
 }
 
-HRESULT EdgeCreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
-                                                     ICoreWebView2EnvironmentOptions* options,
-                                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+HRESULT EdgeCreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   const auto entry = EntryPoint(&LoaderBinding::createWithOptions);
   return entry ? entry(browserExecutableFolder, userDataFolder, options, handler) : E_FAIL;
 }

@@ -12,9 +12,9 @@ HRESULT BindEdgeLoader();
 // The entry points, through the binding: E_FAIL without calling anything
 // when the library cannot be bound or lacks the entry point.
 HRESULT EdgeCreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
-HRESULT EdgeCreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
-                                                     ICoreWebView2EnvironmentOptions* options,
-                                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+HRESULT EdgeCreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 HRESULT EdgeGetCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder, LPWSTR* versionInfo);
 HRESULT EdgeCompareBrowserVersions(PCWSTR version1, PCWSTR version2, int* result);
 

@@ -41,7 +41,7 @@ std::optional<TOrigin> ParseOrigin(ustring_view url) {
   size_t slashes = 0;
   while (slashes < rest.size() && IsSlash(rest[slashes], special)) ++slashes;
   if (slashes < 2) return origin.scheme == u"file" ? std::optional<TOrigin>(origin) : std::nullopt;
-  if (origin.scheme == u"file" && slashes == 3) return origin;  // file:///: no host
+  if (origin.scheme == u"file" && slashes == 3) return origin;       // file:///: no host
   if (origin.scheme == u"file" && slashes > 3) return std::nullopt;  // file:////server: a network share
   rest.remove_prefix(slashes);
   size_t end = 0;

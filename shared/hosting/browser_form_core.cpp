@@ -20,12 +20,12 @@ constexpr char16_t kClickScript[] =
 
 TBrowserFormCore::TBrowserFormCore(std::unique_ptr<TCustomEdgeBrowser> browser) : FEdgeBrowser(std::move(browser)) {
   TCustomEdgeBrowser& b = *FEdgeBrowser;
-  b.SetOnProcessFailed([this](TCustomEdgeBrowser* s, COREWEBVIEW2_PROCESS_FAILED_KIND k) {
-    EdgeBrowserProcessFailed(s, k);
-  });
+  b.SetOnProcessFailed(
+      [this](TCustomEdgeBrowser* s, COREWEBVIEW2_PROCESS_FAILED_KIND k) { EdgeBrowserProcessFailed(s, k); });
   b.SetOnNewWindowRequested(
       [this](TCustomEdgeBrowser* s, TNewWindowRequestedEventArgs* a) { EdgeBrowserNewWindowRequested(s, a); });
-  b.SetOnCreateWebViewCompleted([this](TCustomEdgeBrowser* s, HRESULT hr) { EdgeBrowserCreateWebViewCompleted(s, hr); });
+  b.SetOnCreateWebViewCompleted(
+      [this](TCustomEdgeBrowser* s, HRESULT hr) { EdgeBrowserCreateWebViewCompleted(s, hr); });
   b.SetOnWebResourceRequested(
       [this](TCustomEdgeBrowser* s, TWebResourceRequestedEventArgs* a) { EdgeBrowserWebResourceRequested(s, a); });
   b.SetOnNavigationCompleted([this](TCustomEdgeBrowser* s, bool ok, COREWEBVIEW2_WEB_ERROR_STATUS status) {
@@ -66,8 +66,8 @@ void TBrowserFormCore::AddPageScripts(std::function<void()> then) {
   // The script is in effect only once its completion arrived: the first
   // page must not be loaded before, or it would lack window.vtl.
   std::weak_ptr<bool> alive = FAlive;
-  auto done = MakeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      [alive, then](HRESULT, LPCWSTR) {
+  auto done =
+      MakeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([alive, then](HRESULT, LPCWSTR) {
         if (!alive.expired()) then();
         return S_OK;
       });
@@ -211,7 +211,8 @@ TResourceServerInputs TBrowserFormCore::ResourceInputs() const {
   return inputs;
 }
 
-void TBrowserFormCore::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args) {
+void TBrowserFormCore::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender,
+                                                       TWebResourceRequestedEventArgs* Args) {
   vantrel::EdgeBrowserWebResourceRequested(Sender, Args, ResourceInputs());
 }
 

@@ -49,8 +49,8 @@ UniqueHandle StartChildInstance(const ustring& exePath, const ustring& parameter
   // The child inherits this process's environment: the proof is in it only
   // for the moment of the start.
   SetEnvironmentVariableW(kProofVariable, W(proof.Secret()));
-  const BOOL started = CreateProcessW(W(exePath), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                      &startup, &process);
+  const BOOL started =
+      CreateProcessW(W(exePath), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
   const DWORD error = GetLastError();
   SetEnvironmentVariableW(kProofVariable, nullptr);
   if (!started) throw EVantrelError("A new window could not be opened. " + SystemErrorMessage(error));

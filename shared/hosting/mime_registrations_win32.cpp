@@ -86,9 +86,9 @@ class RegistryMimeRegistrations : public IMimeRegistrations {
 
  private:
   void Arm() {
-    armed_ = changed_ && RegNotifyChangeKeyValue(HKEY_CLASSES_ROOT, TRUE,
-                                                 REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
-                                                 changed_.Get(), TRUE) == ERROR_SUCCESS;
+    armed_ = changed_ &&
+             RegNotifyChangeKeyValue(HKEY_CLASSES_ROOT, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                     changed_.Get(), TRUE) == ERROR_SUCCESS;
   }
 
   win32::UniqueHandle changed_;
@@ -97,8 +97,6 @@ class RegistryMimeRegistrations : public IMimeRegistrations {
 
 }  // namespace
 
-std::shared_ptr<IMimeRegistrations> SystemMimeRegistrations() {
-  return std::make_shared<RegistryMimeRegistrations>();
-}
+std::shared_ptr<IMimeRegistrations> SystemMimeRegistrations() { return std::make_shared<RegistryMimeRegistrations>(); }
 
 }  // namespace vantrel

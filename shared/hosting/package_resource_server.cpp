@@ -56,8 +56,8 @@ TByteRange ApplyRange(TResourceAnswer& answer, TByteRange range, uint64_t size) 
     if (range.Length() > kMaxPartialAnswer) range.last = range.first + kMaxPartialAnswer - 1;
     answer.StatusCode = 206;
     answer.ReasonPhrase = u"Partial Content";
-    answer.ContentRange = U("bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
-                            std::to_string(size));
+    answer.ContentRange =
+        U("bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(size));
   } else if (range.kind == TByteRange::Kind::Unsatisfiable) {
     answer.StatusCode = 416;
     answer.ReasonPhrase = u"Range Not Satisfiable";
@@ -69,9 +69,12 @@ TByteRange ApplyRange(TResourceAnswer& answer, TByteRange range, uint64_t size) 
 // The first byte and how many of a resource of `size` bytes the answer holds.
 std::pair<uint64_t, uint64_t> AnsweredBytes(const TByteRange& range, uint64_t size) {
   switch (range.kind) {
-    case TByteRange::Kind::Part: return {range.first, range.Length()};
-    case TByteRange::Kind::Unsatisfiable: return {0, 0};
-    case TByteRange::Kind::Whole: break;
+    case TByteRange::Kind::Part:
+      return {range.first, range.Length()};
+    case TByteRange::Kind::Unsatisfiable:
+      return {0, 0};
+    case TByteRange::Kind::Whole:
+      break;
   }
   return {0, size};
 }
@@ -139,8 +142,8 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
   if (HasControlCharacter(path)) return PlainAnswer(400, u"Bad Request");
   TResourceAnswer answer;
   const ustring fileName = FileNamePart(path);
-  answer.ContentType = BrowserContentType(
-      fileName, inputs.ContentTypes ? inputs.ContentTypes->GetFileMIMEType(fileName) : TMimeTypeCache().GetFileMIMEType(fileName));
+  answer.ContentType = BrowserContentType(fileName, inputs.ContentTypes ? inputs.ContentTypes->GetFileMIMEType(fileName)
+                                                                        : TMimeTypeCache().GetFileMIMEType(fileName));
 
   if (!inputs.AppDirName.empty() && inputs.ExeZip) {
     const std::string entry = Utf16ToUtf8(inputs.AppDirName + u"/" + path);

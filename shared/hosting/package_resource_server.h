@@ -29,7 +29,7 @@ struct TResourceAnswer {
   int StatusCode = 200;
   ustring ReasonPhrase = u"OK";
   ustring ContentType;
-  ustring ContentRange;  // "bytes 0-99/1000" of a partial answer, "bytes */1000" of a refused range
+  ustring ContentRange;               // "bytes 0-99/1000" of a partial answer, "bytes */1000" of a refused range
   std::shared_ptr<TByteSource> Body;  // read later, on any thread, as the browser reads it
 };
 

@@ -10,9 +10,7 @@ namespace vantrel {
 namespace {
 constexpr char16_t kFileScheme[] = u"file:///";
 
-ustring WithoutQueryAndFragment(ustring_view text) {
-  return ustring(text.substr(0, text.find_first_of(u"?#")));
-}
+ustring WithoutQueryAndFragment(ustring_view text) { return ustring(text.substr(0, text.find_first_of(u"?#"))); }
 
 }  // namespace
 
@@ -30,8 +28,7 @@ bool PathClimbsOut(const ustring& path) {
 std::optional<TResourcePath> ResourcePathOf(const ustring& uri, bool secureOrigin) {
   if (uri.size() >= 8 && SameTextIgnoringCase(ustring_view(uri).substr(0, 8), kFileScheme)) {
     // Every "file:///" is taken out, as the server always did.
-    return TResourcePath{PercentDecodeUtf8(WithoutQueryAndFragment(ReplaceAll(uri, kFileScheme, u""))),
-                         false};
+    return TResourcePath{PercentDecodeUtf8(WithoutQueryAndFragment(ReplaceAll(uri, kFileScheme, u""))), false};
   }
   if (!secureOrigin) return std::nullopt;
   const auto origin = ParseOrigin(uri);

@@ -70,8 +70,7 @@ void TExeUtils::Copy(const std::function<size_t(uint8_t*, size_t)>& read,
     const size_t got = read(buffer.get(), kCopyBufferSize);
     if (got == 0) {
       // The source shrank or was cut: stop instead of waiting for bytes that never come.
-      throw EFileError("The file ended after " + std::to_string(count) + " of " + std::to_string(total) +
-                       " bytes");
+      throw EFileError("The file ended after " + std::to_string(count) + " of " + std::to_string(total) + " bytes");
     }
     write(buffer.get(), got);
     count += static_cast<int64_t>(got);
@@ -85,8 +84,8 @@ void TExeUtils::GetZipFromExe(TMemoryStream& MemoryStream) {
   source.Seek(GetExeImageSize());
   MemoryStream.Clear();
   MemoryStream.Reserve(total);
-  Copy(ReaderOfAtMost(source, total),
-      [&](const uint8_t* data, size_t size) { MemoryStream.Write(data, size); }, total);
+  Copy(
+      ReaderOfAtMost(source, total), [&](const uint8_t* data, size_t size) { MemoryStream.Write(data, size); }, total);
 }
 
 TByteView TExeUtils::MapZipFromExe() {
@@ -112,8 +111,8 @@ void TExeUtils::ExtractZipFromExe(const ustring& ZipPath) {
   BinaryFile source(FProgram.ExePath(), BinaryFile::Mode::Read);
   source.Seek(GetExeImageSize());
   BinaryFile target(ZipPath, BinaryFile::Mode::CreateTruncate);
-  Copy(ReaderOfAtMost(source, total),
-      [&](const uint8_t* data, size_t size) { target.Write(data, size); }, total);
+  Copy(
+      ReaderOfAtMost(source, total), [&](const uint8_t* data, size_t size) { target.Write(data, size); }, total);
   target.Flush();
 }
 

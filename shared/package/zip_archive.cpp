@@ -146,7 +146,8 @@ void DecryptForward(TPkwareCipher* cipher, Checkpoints* states, const uint8_t* d
   while (position < end) {
     if (cipher && position % TZipArchive::kCheckpointInterval == 0) {
       std::lock_guard<std::mutex> guard(states->lock);
-      if (states->states.size() == position / TZipArchive::kCheckpointInterval) states->states.push_back(cipher->State());
+      if (states->states.size() == position / TZipArchive::kCheckpointInterval)
+        states->states.push_back(cipher->State());
     }
     const uint64_t boundary = (position / TZipArchive::kCheckpointInterval + 1) * TZipArchive::kCheckpointInterval;
     const size_t n = static_cast<size_t>(std::min(end, boundary) - position);
@@ -223,7 +224,8 @@ class TInflater {
       z_.avail_out = static_cast<uInt>(room);
       const int result = inflate(&z_, Z_NO_FLUSH);
       got = room - z_.avail_out;
-      if (result == Z_STREAM_END) ended_ = true;
+      if (result == Z_STREAM_END)
+        ended_ = true;
       else if (result != Z_OK && !(result == Z_BUF_ERROR && z_.avail_in == 0)) {
         throw EZipError(Damaged(name_, "is damaged: its data does not inflate"));
       }
@@ -486,7 +488,6 @@ std::shared_ptr<TZipArchive::TCheckpoints> TZipArchive::CheckpointsOf(unsigned l
   if (!slot) slot = std::make_shared<TCheckpoints>();
   return slot;
 }
-
 
 std::unique_ptr<TByteSource> TZipArchive::OpenRange(const std::string& utf8Name, uint64_t offset, uint64_t length) {
   const long long found = Find(utf8Name);

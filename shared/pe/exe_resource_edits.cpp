@@ -89,7 +89,6 @@ bool UpdateVersionInImage(std::vector<uint8_t>& exe, const TExeVersionTexts& tex
     return false;
   }
 
-
   const TVersionNode* variables = Child(root, u"VarFileInfo");
   const TVersionNode* translation = variables ? Child(*variables, u"Translation") : nullptr;
   const TVersionNode* strings = Child(root, u"StringFileInfo");

@@ -15,8 +15,8 @@ class EResourceError : public EVantrelError {
 
 // The eleven version texts, in the order of the program's string table.
 struct TExeVersionTexts {
-  ustring CompanyName, FileDescription, FileVersion, InternalName, LegalCopyright, LegalTrademarks,
-      OriginalFileName, ProgramID, ProductName, ProductVersion, Comments;
+  ustring CompanyName, FileDescription, FileVersion, InternalName, LegalCopyright, LegalTrademarks, OriginalFileName,
+      ProgramID, ProductName, ProductVersion, Comments;
 };
 
 // The eleven texts by their value names, in the string table's order.

@@ -54,8 +54,8 @@ std::vector<uint8_t> ReadIconFile(const ustring& icoPath) {
   if (size.QuadPart > static_cast<LONGLONG>(kMaxIconFileSize)) Fail("Icon file is too large");
   std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
   DWORD read = 0;
-  if (!bytes.empty() && (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                         read != bytes.size()))
+  if (!bytes.empty() &&
+      (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
     throw EFileError("Cannot read file \"" + Utf16ToUtf8(icoPath) + "\"");
   return bytes;
 }
@@ -80,8 +80,8 @@ void TExeResources::ChangeExeIcon(const ustring& ExePath, const ustring& IcoPath
     if (!oldBytes) Fail("LockResource failed (1)");
     const TIconGroup old = ParseIconGroup(oldBytes, SizeofResource(image.Get(), found));
 
-    if (!UpdateResourceW(update.Get(), RT_GROUP_ICON, L"MAINICON",
-                         LanguageOf(image.Get(), RT_GROUP_ICON, L"MAINICON"), nullptr, 0))
+    if (!UpdateResourceW(update.Get(), RT_GROUP_ICON, L"MAINICON", LanguageOf(image.Get(), RT_GROUP_ICON, L"MAINICON"),
+                         nullptr, 0))
       Fail("UpdateResource failed (1)");
     for (const uint16_t id : old.IconIds) {
       if (!UpdateResourceW(update.Get(), RT_ICON, MAKEINTRESOURCEW(id),

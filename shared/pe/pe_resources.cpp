@@ -13,7 +13,9 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
   if (at + 2 > b.size()) throw EVantrelError("read past the end");
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return U16(b, at) | (static_cast<uint32_t>(U16(b, at + 2)) << 16); }
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return U16(b, at) | (static_cast<uint32_t>(U16(b, at + 2)) << 16);
+}
 
 struct Section {
   uint32_t rva, virtualSize, rawOffset, rawSize;
@@ -164,7 +166,8 @@ std::vector<TPeResource> ReadPeResources(const std::vector<uint8_t>& file) {
 
 std::u16string TVersionNode::Text() const {
   std::u16string text;
-  for (size_t i = 0; i + 1 < value.size(); i += 2) text.push_back(static_cast<char16_t>(value[i] | (value[i + 1] << 8)));
+  for (size_t i = 0; i + 1 < value.size(); i += 2)
+    text.push_back(static_cast<char16_t>(value[i] | (value[i + 1] << 8)));
   return text;
 }
 
@@ -321,8 +324,8 @@ void ReplacePeResources(std::vector<uint8_t>& file, const std::vector<TPeResourc
   const size_t optional = h.optional;
   const uint32_t sectionAlignment = U32(file, optional + 32), fileAlignment = U32(file, optional + 36);
   // What the system loader accepts; anything else would drive our sizes.
-  if (!IsPowerOfTwo(fileAlignment) || fileAlignment < 512 || fileAlignment > 65536 ||
-      !IsPowerOfTwo(sectionAlignment) || sectionAlignment < fileAlignment) {
+  if (!IsPowerOfTwo(fileAlignment) || fileAlignment < 512 || fileAlignment > 65536 || !IsPowerOfTwo(sectionAlignment) ||
+      sectionAlignment < fileAlignment) {
     throw EVantrelError("the program's section or file alignment is invalid");
   }
   if (U32(file, h.pe + 12) != 0) throw EVantrelError("the program carries a symbol table");
@@ -362,7 +365,8 @@ void ReplacePeResources(std::vector<uint8_t>& file, const std::vector<TPeResourc
   for (size_t i = rsrc + 1; i < sectionCount; ++i) {
     const size_t s = h.Section(i);
     const uint32_t oldVa = U32(file, s + 12), raw = U32(file, s + 16), oldAt = U32(file, s + 20);
-    if (static_cast<uint64_t>(oldAt) + raw > file.size()) throw EVantrelError("a section lies past the end of the file");
+    if (static_cast<uint64_t>(oldAt) + raw > file.size())
+      throw EVantrelError("a section lies past the end of the file");
     Put32(rebuilt, s + 12, nextVa);
     Put32(rebuilt, s + 20, static_cast<uint32_t>(rebuilt.size()));
     rebuilt.insert(rebuilt.end(), file.begin() + oldAt, file.begin() + oldAt + raw);
@@ -372,7 +376,7 @@ void ReplacePeResources(std::vector<uint8_t>& file, const std::vector<TPeResourc
     lastEnd = AlignTo(uint64_t{nextVa} + std::max(U32(file, s + 8), raw), 1);
     nextVa = AlignTo(lastEnd, sectionAlignment);
   }
-  Put32(rebuilt, optional + 56, AlignTo(lastEnd, sectionAlignment));  // SizeOfImage
+  Put32(rebuilt, optional + 56, AlignTo(lastEnd, sectionAlignment));        // SizeOfImage
   Put32(rebuilt, optional + 8, U32(file, optional + 8) - oldRaw + newRaw);  // SizeOfInitializedData
   Put32(rebuilt, optional + 64, 0);
   Put32(rebuilt, optional + 64, PeChecksum(rebuilt));

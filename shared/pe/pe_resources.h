@@ -29,7 +29,7 @@ struct TVersionNode {
   uint16_t type = 0;
   std::vector<uint8_t> value;
   std::vector<TVersionNode> children;
-  uint16_t length = 0;  // the node's own length field
+  uint16_t length = 0;     // the node's own length field
   size_t valueOffset = 0;  // where the value starts in the parsed bytes
 
   // The value as UTF-16 text, every character of the slot (zeros included).

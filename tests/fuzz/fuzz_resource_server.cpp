@@ -35,7 +35,8 @@ struct Fixture {
     pack::PackageWriteOptions options;
     options.password = kPackagePassword;
     pack::WritePackage(dir + "/p.zip",
-                       {{"app/index.html", dir + "/index.html"}, {"app/css/site.css", dir + "/beside.css"},
+                       {{"app/index.html", dir + "/index.html"},
+                        {"app/css/site.css", dir + "/beside.css"},
                         {"app/my page.html", dir + "/index.html"}},
                        options);
     std::ifstream in(dir + "/p.zip", std::ios::binary);

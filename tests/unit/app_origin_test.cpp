@@ -9,7 +9,8 @@ namespace {
 TEST(AppOrigin, OwnPagesAreFoundByOriginNotByPrefix) {
   const TAppOrigins plain;
   const TAppOrigins secure(true, u"");
-  const TAppOrigins trusted(false, u" https://portal.example.com , http://127.0.0.1:8080,not an origin,https://x.test/path");
+  const TAppOrigins trusted(false,
+                            u" https://portal.example.com , http://127.0.0.1:8080,not an origin,https://x.test/path");
   const struct {
     const char16_t* url;
     bool plain, secure, trusted;
@@ -60,8 +61,8 @@ TEST(AppOrigin, ParsesPortsAndRefusesBrokenAuthorities) {
   EXPECT_EQ(ParseOrigin(u"https:///x")->host, u"x");  // browsers skip the extra slash
   EXPECT_EQ(ParseOrigin(u"http://[::1]:9000/")->host, u"[::1]");
   EXPECT_EQ(ParseOrigin(u"http://[::1]:9000/")->port, 9000);
-  for (const char16_t* bad : {u"https://a.b:99999/", u"https://a.b:8x/", u"https://", u"://x",
-                              u"https://a b/", u"https://a%2eb/"}) {
+  for (const char16_t* bad :
+       {u"https://a.b:99999/", u"https://a.b:8x/", u"https://", u"://x", u"https://a b/", u"https://a%2eb/"}) {
     EXPECT_FALSE(ParseOrigin(bad)) << Utf16ToUtf8(bad);
   }
 }

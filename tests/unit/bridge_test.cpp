@@ -170,8 +170,8 @@ TEST_F(BridgeTest, CallsAreReadByTheMemberRules) {
 TEST_F(BridgeTest, OnlyTheApplicationsOwnPagesAreAnswered) {
   const std::string hello = R"({"id":10001,"uuid":"u-1","data":{}})";
   const std::string write = R"({"id":30003,"uuid":"u-2","data":{"filePath":"C:\x\a.txt","contents":"x"}})";
-  for (const ustring source : {u"https://evil.example/", u"https://app.localhost/index.html", u"file://evil/share/a.html",
-                               u"about:blank", u""}) {
+  for (const ustring source : {u"https://evil.example/", u"https://app.localhost/index.html",
+                               u"file://evil/share/a.html", u"about:blank", u""}) {
     EXPECT_EQ(Call(hello, source), "") << Utf16ToUtf8(source);
     EXPECT_NE(module.LastCallError().find("not the application's own"), std::string::npos);
     EXPECT_EQ(Call(write, source), "") << Utf16ToUtf8(source);
@@ -195,9 +195,8 @@ TEST_F(BridgeTest, DialogsWaitForTheHandlerAndTheirEndIsAnnounced) {
     seen.push_back(module.IsRunningCommand() ? "open, running" : "open, idle");
     module.HandleWebMessage(u"", U(R"({"id":10001,"uuid":"inner","data":{}})"));  // answered meanwhile
   };
-  module.SetOnCommandsFinished([&](void*) {
-    seen.push_back("finished after " + std::to_string(Replies().size()) + " replies");
-  });
+  module.SetOnCommandsFinished(
+      [&](void*) { seen.push_back("finished after " + std::to_string(Replies().size()) + " replies"); });
   module.HandleWebMessage(u"", U(R"({"id":20001,"uuid":"outer","data":{"title":"First"}})"));
   module.HandleWebMessage(u"", U(R"({"id":20002,"uuid":"second","data":{"title":"Second"}})"));
   EXPECT_TRUE(platform.dialogs.empty()) << "no dialog inside the message handler";
@@ -220,9 +219,12 @@ TEST_F(BridgeTest, PathsWithWildcardsOrNulsAreRefused) {
     int id;
     const char* data;
   } refused[] = {
-      {30001, R"({"filePath":"C:\\logs\\*.log"})"},  {30002, R"({"filePath":"C:\\logs\\?.log"})"},
-      {30002, R"({"filePath":"C:\\logs\\a.log\u0000b"})"}, {40001, R"({"dirPath":"C:\\lo*"})"},
-      {40002, R"({"dirPath":"C:\\a\u0000C:\\b"})"},      {40002, R"({"dirPath":"C:\\*"})"},
+      {30001, R"({"filePath":"C:\\logs\\*.log"})"},
+      {30002, R"({"filePath":"C:\\logs\\?.log"})"},
+      {30002, R"({"filePath":"C:\\logs\\a.log\u0000b"})"},
+      {40001, R"({"dirPath":"C:\\lo*"})"},
+      {40002, R"({"dirPath":"C:\\a\u0000C:\\b"})"},
+      {40002, R"({"dirPath":"C:\\*"})"},
       {40002, R"({"dirPath":"\\\\?\\C:\\?"})"},
   };
   for (const auto& c : refused) EXPECT_EQ(Call(c.id, c.data), Reply("false")) << c.data;
@@ -370,15 +372,33 @@ TEST(BridgeTextFile, BytesAreBomAndCrLfLines) {
     std::string bytes;
   } cases[] = {
       {u"", "\xEF\xBB\xBF"},
-      {u"a", "\xEF\xBB\xBF" "a\r\n"},
-      {u"a\nb", "\xEF\xBB\xBF" "a\r\nb\r\n"},
-      {u"a\r\nb\r\n", "\xEF\xBB\xBF" "a\r\nb\r\n"},
-      {u"a\rb", "\xEF\xBB\xBF" "a\r\nb\r\n"},
-      {u"a\n\nb", "\xEF\xBB\xBF" "a\r\n\r\nb\r\n"},
-      {u"a\r\r\nb", "\xEF\xBB\xBF" "a\r\n\r\nb\r\n"},
-      {u"\n", "\xEF\xBB\xBF" "\r\n"},
-      {ustring(u"a\0b", 3), "\xEF\xBB\xBF" "a\r\n"},
-      {u"caf\u00e9 \u20ac", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC\r\n"},
+      {u"a",
+       "\xEF\xBB\xBF"
+       "a\r\n"},
+      {u"a\nb",
+       "\xEF\xBB\xBF"
+       "a\r\nb\r\n"},
+      {u"a\r\nb\r\n",
+       "\xEF\xBB\xBF"
+       "a\r\nb\r\n"},
+      {u"a\rb",
+       "\xEF\xBB\xBF"
+       "a\r\nb\r\n"},
+      {u"a\n\nb",
+       "\xEF\xBB\xBF"
+       "a\r\n\r\nb\r\n"},
+      {u"a\r\r\nb",
+       "\xEF\xBB\xBF"
+       "a\r\n\r\nb\r\n"},
+      {u"\n",
+       "\xEF\xBB\xBF"
+       "\r\n"},
+      {ustring(u"a\0b", 3),
+       "\xEF\xBB\xBF"
+       "a\r\n"},
+      {u"caf\u00e9 \u20ac",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9 \xE2\x82\xAC\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(TextFileBytes(c.contents), c.bytes) << Utf16ToUtf8(c.contents);
 }
@@ -406,7 +426,9 @@ TEST(BridgeTextFile, Utf8TextIsWrittenAsItsUtf16Reading) {
 TEST_F(BridgeTest, WriteTextFileMakesTheFolderChainAndReportsFailures) {
   EXPECT_EQ(Call(30003, R"({"filePath":"out/new/a.txt","contents":"a\nb"})"), Reply("true"));
   EXPECT_EQ(platform.createdFolders, std::vector<ustring>{u"C:\\Apps\\Demo\\out\\new"});
-  EXPECT_EQ(platform.files[u"C:\\Apps\\Demo\\out\\new\\a.txt"], "\xEF\xBB\xBF" "a\r\nb\r\n");
+  EXPECT_EQ(platform.files[u"C:\\Apps\\Demo\\out\\new\\a.txt"],
+            "\xEF\xBB\xBF"
+            "a\r\nb\r\n");
   EXPECT_EQ(Call(30003, R"({"filePath":"C:/data/e.txt"})"), Reply("true"));
   EXPECT_EQ(platform.files[u"C:/data/e.txt"], "\xEF\xBB\xBF");
   EXPECT_EQ(Call(30003, R"({"contents":"a"})"), Reply("\"Missing filePath\"", false));
@@ -443,11 +465,16 @@ TEST_F(BridgeTest, FileDialogsTakeTheirSettingsFromTheCall) {
     const char* data;
     bool answered, prompt;
   } saves[] = {
-      {R"({})", true, false},           {R"({"overwritePrompt":true})", true, true},
-      {R"({"overwritePrompt":"TRUE"})", true, true}, {R"({"overwritePrompt":"False"})", true, false},
-      {R"({"overwritePrompt":1})", true, true},      {R"({"overwritePrompt":0})", true, false},
-      {R"({"overwritePrompt":"2.5"})", true, true},  {R"({"overwritePrompt":null})", true, false},
-      {R"({"overwritePrompt":"yes"})", false, false}, {R"({"overwritePrompt":[]})", false, false},
+      {R"({})", true, false},
+      {R"({"overwritePrompt":true})", true, true},
+      {R"({"overwritePrompt":"TRUE"})", true, true},
+      {R"({"overwritePrompt":"False"})", true, false},
+      {R"({"overwritePrompt":1})", true, true},
+      {R"({"overwritePrompt":0})", true, false},
+      {R"({"overwritePrompt":"2.5"})", true, true},
+      {R"({"overwritePrompt":null})", true, false},
+      {R"({"overwritePrompt":"yes"})", false, false},
+      {R"({"overwritePrompt":[]})", false, false},
   };
   for (const auto& c : saves) {
     platform.dialogs.clear();

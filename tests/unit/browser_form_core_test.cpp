@@ -14,7 +14,8 @@ using test::TestForm;
 const std::u16string kDragOver = u"window.addEventListener(\"dragover\", function(e){e.preventDefault();},false);";
 const std::u16string kDrop = u"window.addEventListener(\"drop\", function(e){e.preventDefault();}, false);";
 const std::u16string kClick =
-    u"window.addEventListener(\"click\", function () {window.chrome.webview.postMessage(\"vtl-webbrowser-clicked\");});";
+    u"window.addEventListener(\"click\", function () "
+    u"{window.chrome.webview.postMessage(\"vtl-webbrowser-clicked\");});";
 
 class BrowserFormTest : public ::testing::Test, public test::StandInFixture {
  protected:
@@ -33,8 +34,9 @@ TEST_F(BrowserFormTest, EveryFrameAndWorkerIsFilteredWhereTheBrowserOffersIt) {
   Start(form);
   bool newer = false, older = false;
   for (const auto& line : Transcript()) {
-    newer |= line == "{\"call\":\"AddWebResourceRequestedFilterWithRequestSourceKinds\",\"uri\":\"*\","
-                     "\"context\":0,\"kinds\":4294967295}";
+    newer |= line ==
+             "{\"call\":\"AddWebResourceRequestedFilterWithRequestSourceKinds\",\"uri\":\"*\","
+             "\"context\":0,\"kinds\":4294967295}";
     older |= line.find("\"call\":\"AddWebResourceRequestedFilter\"") != std::string::npos;
   }
   EXPECT_TRUE(newer);
@@ -67,9 +69,12 @@ TEST_F(BrowserFormTest, ReadyBrowserGetsScriptsSettingsFilterAndStartPage) {
   ASSERT_GE(calls.size(), 12u);
   EXPECT_EQ(calls[0], "{\"call\":\"CreateCoreWebView2Environment\"}");
   EXPECT_EQ(calls[1], "{\"call\":\"CreateCoreWebView2Controller\",\"parent\":true}");
-  const char* settings[] = {"\"IsScriptEnabled\",\"value\":true",       "\"IsStatusBarEnabled\",\"value\":false",
-                            "\"IsZoomControlEnabled\",\"value\":false", "\"IsWebMessageEnabled\",\"value\":true",
-                            "\"IsBuiltInErrorPageEnabled\",\"value\":true", "\"AreDevToolsEnabled\",\"value\":true",
+  const char* settings[] = {"\"IsScriptEnabled\",\"value\":true",
+                            "\"IsStatusBarEnabled\",\"value\":false",
+                            "\"IsZoomControlEnabled\",\"value\":false",
+                            "\"IsWebMessageEnabled\",\"value\":true",
+                            "\"IsBuiltInErrorPageEnabled\",\"value\":true",
+                            "\"AreDevToolsEnabled\",\"value\":true",
                             "\"AreDefaultContextMenusEnabled\",\"value\":false"};
   for (int i = 0; i < 7; ++i) EXPECT_NE(calls[2 + i].find(settings[i]), std::string::npos) << calls[2 + i];
   EXPECT_EQ(calls[9], "{\"call\":\"AddWebResourceRequestedFilter\",\"uri\":\"*\",\"context\":0}");
@@ -196,10 +201,8 @@ TEST_F(BrowserFormTest, OnlyTheAppsOwnPageIsAskedBeforeClosing) {
     bool canAgree;
   };
   const Step steps[] = {
-      {u"file:///index.html", true, true},
-      {u"https://remote.example/page.html", true, false},
-      {u"file:///about.html", true, true},
-      {u"file:///missing.html", false, false},
+      {u"file:///index.html", true, true}, {u"https://remote.example/page.html", true, false},
+      {u"file:///about.html", true, true}, {u"file:///missing.html", false, false},
       {u"file:///index.html", true, true},
   };
   for (const Step& step : steps) {

@@ -19,12 +19,27 @@ using test::TestBrowser;
 
 using State = TCustomEdgeBrowser::TBrowserControlState;
 
-const char* const kAllEvents[] = {
-    "NavigationStarting", "NavigationCompleted", "SourceChanged", "HistoryChanged", "ContentLoading",
-    "DocumentTitleChanged", "NewWindowRequested", "FrameNavigationStarting", "FrameNavigationCompleted",
-    "WebResourceRequested", "ScriptDialogOpening", "PermissionRequested", "ProcessFailed", "WebMessageReceived",
-    "ContainsFullScreenElementChanged", "WindowCloseRequested", "ZoomFactorChanged", "MoveFocusRequested",
-    "AcceleratorKeyPressed", "GotFocus", "LostFocus"};
+const char* const kAllEvents[] = {"NavigationStarting",
+                                  "NavigationCompleted",
+                                  "SourceChanged",
+                                  "HistoryChanged",
+                                  "ContentLoading",
+                                  "DocumentTitleChanged",
+                                  "NewWindowRequested",
+                                  "FrameNavigationStarting",
+                                  "FrameNavigationCompleted",
+                                  "WebResourceRequested",
+                                  "ScriptDialogOpening",
+                                  "PermissionRequested",
+                                  "ProcessFailed",
+                                  "WebMessageReceived",
+                                  "ContainsFullScreenElementChanged",
+                                  "WindowCloseRequested",
+                                  "ZoomFactorChanged",
+                                  "MoveFocusRequested",
+                                  "AcceleratorKeyPressed",
+                                  "GotFocus",
+                                  "LostFocus"};
 
 class EdgeBrowserTest : public ::testing::Test, public test::StandInFixture {
  protected:
@@ -311,9 +326,8 @@ TEST_F(EdgeBrowserTest, ScriptsAndCapturesReportTheirCompletions) {
 TEST_F(EdgeBrowserTest, DevToolsDoubleSubscriptionKeepsOneRegistration) {
   auto browser = Created();
   std::vector<std::pair<ustring, ustring>> events;
-  browser->SetOnDevToolsProtocolEventReceived([&](TCustomEdgeBrowser*, const ustring& name, const ustring& json) {
-    events.emplace_back(name, json);
-  });
+  browser->SetOnDevToolsProtocolEventReceived(
+      [&](TCustomEdgeBrowser*, const ustring& name, const ustring& json) { events.emplace_back(name, json); });
   browser->SubscribeToCDPEvent(u"Network.x");
   browser->SubscribeToCDPEvent(u"Network.x");
   EXPECT_EQ(Page().Registrations("DevTools:Network.x"), 1);
@@ -345,17 +359,20 @@ TEST_F(EdgeBrowserTest, EventsCarryTheirValues) {
     a->ArgsInterface()->get_Uri(&uri);
     seen.push_back("starting " + Utf16ToUtf8(TakeCoTaskString(uri)));
   });
-  browser->SetOnSourceChanged([&](TCustomEdgeBrowser*, bool isNew) { seen.push_back(isNew ? "source new" : "source"); });
-  browser->SetOnContentLoading(
-      [&](TCustomEdgeBrowser*, bool error, uint64_t id) { seen.push_back("loading " + std::to_string(error) + " " + std::to_string(id)); });
+  browser->SetOnSourceChanged(
+      [&](TCustomEdgeBrowser*, bool isNew) { seen.push_back(isNew ? "source new" : "source"); });
+  browser->SetOnContentLoading([&](TCustomEdgeBrowser*, bool error, uint64_t id) {
+    seen.push_back("loading " + std::to_string(error) + " " + std::to_string(id));
+  });
   browser->SetOnNavigationCompleted([&](TCustomEdgeBrowser*, bool ok, COREWEBVIEW2_WEB_ERROR_STATUS status) {
     seen.push_back("completed " + std::to_string(ok) + " " + std::to_string(status));
   });
   browser->SetOnContainsFullScreenElementChanged(
       [&](TCustomEdgeBrowser*, bool full) { seen.push_back(full ? "fullscreen" : "windowed"); });
   browser->SetOnZoomFactorChanged([&](TCustomEdgeBrowser*, double z) { seen.push_back("zoom " + std::to_string(z)); });
-  browser->SetOnProcessFailed(
-      [&](TCustomEdgeBrowser*, COREWEBVIEW2_PROCESS_FAILED_KIND kind) { seen.push_back("failed " + std::to_string(kind)); });
+  browser->SetOnProcessFailed([&](TCustomEdgeBrowser*, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    seen.push_back("failed " + std::to_string(kind));
+  });
   browser->SetOnWindowCloseRequested([&](void*) { seen.push_back("close"); });
   browser->SetOnPermissionRequested([&](TCustomEdgeBrowser*, TPermissionRequestedEventArgs* a) {
     a->ArgsInterface()->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
@@ -373,8 +390,8 @@ TEST_F(EdgeBrowserTest, EventsCarryTheirValues) {
   Page().RequestPermission(COREWEBVIEW2_PERMISSION_KIND_CAMERA, u"file:///");
   Page().RequestNewWindow(u"file:///app/other.html");
 
-  EXPECT_EQ(seen, (std::vector<std::string>{"starting http://unreachable/", "source new", "loading 1 1", "completed 0 12",
-                                            "fullscreen", "zoom 1.250000", "failed 1", "close"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"starting http://unreachable/", "source new", "loading 1 1",
+                                            "completed 0 12", "fullscreen", "zoom 1.250000", "failed 1", "close"}));
   const auto& t = Transcript();
   EXPECT_NE(t[t.size() - 2].find("\"state\":1"), std::string::npos);
   EXPECT_NE(t.back().find("\"handled\":true"), std::string::npos);

@@ -34,9 +34,8 @@ TEST(EventSubscriptions, UndoEachSubscriptionOnceLatestFirst) {
   std::vector<std::string> log;
   const auto source = ComPtr<Source>::Attach(new Source);
   source->log = &log;
-  const auto handler = MakeHandler<ICoreWebView2FocusChangedEventHandler>([](ICoreWebView2Controller*, IUnknown*) {
-    return S_OK;
-  });
+  const auto handler =
+      MakeHandler<ICoreWebView2FocusChangedEventHandler>([](ICoreWebView2Controller*, IUnknown*) { return S_OK; });
   TEventSubscriptions subscriptions;
   EXPECT_EQ(subscriptions.Add(source.Get(), &Source::add_Thing, &Source::remove_Thing, handler), S_OK);
   EXPECT_EQ(subscriptions.Add(source.Get(), &Source::add_Thing, &Source::remove_Thing, handler), S_OK);

@@ -187,8 +187,7 @@ TEST(ExeUtils, AppendToMissingExecutableFails) {
   test::WriteBytes(dir.File("p.zip"), Pattern(10));
   FakeProgramImage program(dir.File("none.exe"), 0);
   TExeUtils utils(program);
-  EXPECT_THROW(utils.AppendZipToExe(Utf8ToUtf16(dir.File("p.zip")), Utf8ToUtf16(dir.File("none.exe"))),
-               EFileError);
+  EXPECT_THROW(utils.AppendZipToExe(Utf8ToUtf16(dir.File("p.zip")), Utf8ToUtf16(dir.File("none.exe"))), EFileError);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class FakeStartupHost : public IStartupHost {
   ustring language = u"en";
   bool mutexExists = false;
   bool passwordAccepted = true;
-  bool childProof = false;  // a running instance handed this process its proof
+  bool childProof = false;     // a running instance handed this process its proof
   bool childInstance = false;  // what the main window was told
 
   std::vector<ShownDialog> dialogs;
@@ -115,10 +115,10 @@ TEST_F(ExeZipLoaderTest, NoPackageShowsMessageFiveInTheUsersLanguage) {
 }
 
 TEST_F(ExeZipLoaderTest, MissingIdentityKeysEndQuietly) {
-  for (const std::string& ini : {std::string(), std::string("[App]\nName=Demo\nDirName=app\n"),
-                                 std::string("[App]\nID=\nName=Demo\nDirName=app\n"),
-                                 std::string("[App]\nID\nName=Demo\nDirName=app\n"),
-                                 std::string("[App]\nID=x\nDirName=app\n"), std::string("[App]\nID=x\nName=y\n")}) {
+  for (const std::string& ini :
+       {std::string(), std::string("[App]\nName=Demo\nDirName=app\n"),
+        std::string("[App]\nID=\nName=Demo\nDirName=app\n"), std::string("[App]\nID\nName=Demo\nDirName=app\n"),
+        std::string("[App]\nID=x\nDirName=app\n"), std::string("[App]\nID=x\nName=y\n")}) {
     host_ = FakeStartupHost{};
     EXPECT_EQ(Run(ini), 0);
     EXPECT_TRUE(host_.dialogs.empty());
@@ -178,10 +178,10 @@ TEST_F(ExeZipLoaderTest, InstanceRules) {
   } cases[] = {
       {{}, false, false, false, true, true, true},
       {{}, false, false, true, true, true, false},  // second plain launch: asks, then ends quietly
-      {{u"com.example.demo", u"file:///app/x.html"}, true, false, true, false, true, true},  // child instance
+      {{u"com.example.demo", u"file:///app/x.html"}, true, false, true, false, true, true},   // child instance
       {{u"com.example.demo", u"file:///app/x.html"}, false, false, true, true, true, false},  // no proof
       {{u"com.example.demo", u"file:///app/x.html"}, false, false, false, true, true, true},
-      {{u"com.example.demo"}, true, false, true, true, true, false},  // one argument: not a child
+      {{u"com.example.demo"}, true, false, true, true, true, false},                // one argument: not a child
       {{u"COM.EXAMPLE.DEMO", u"file:///x"}, true, false, true, true, true, false},  // exact comparison
       {{u"com.example.demo", u"a", u"b"}, true, false, true, true, true, false},
       {{}, false, true, true, true, false, true},  // any number of instances, no mutex
@@ -212,11 +212,29 @@ TEST_F(ExeZipLoaderTest, IdentifierRule) {
     const char* id;
     bool usable;
   } cases[] = {
-      {"com.example.demo", true}, {"My App 2", true}, {"caf\xC3\xA9", true}, {"con.app", false},
-      {".", false},  {"..", false}, {"a\\b", false}, {"a/b", false}, {"C:x", false}, {"a*", false},
-      {"a?", false}, {"a\"b", false}, {"a<b", false}, {"a>b", false}, {"a|b", false}, {"a\tb", false},
-      {"app.", false}, {"CON", false}, {"nul", false}, {"Com1", false}, {"LPT9.txt", false},
-      {"COM10", true}, {"console", true},
+      {"com.example.demo", true},
+      {"My App 2", true},
+      {"caf\xC3\xA9", true},
+      {"con.app", false},
+      {".", false},
+      {"..", false},
+      {"a\\b", false},
+      {"a/b", false},
+      {"C:x", false},
+      {"a*", false},
+      {"a?", false},
+      {"a\"b", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a|b", false},
+      {"a\tb", false},
+      {"app.", false},
+      {"CON", false},
+      {"nul", false},
+      {"Com1", false},
+      {"LPT9.txt", false},
+      {"COM10", true},
+      {"console", true},
   };
   for (const auto& c : cases) {
     host_ = FakeStartupHost{};

@@ -54,7 +54,8 @@ TEST(IconFile, FuzzedFilesAreRefusedOrStayInBounds) {
     if (round % 3 == 0) {
       file.resize(random() % (valid.size() + 1));
     } else if (round % 3 == 1) {
-      for (int flips = 0; flips < 4; ++flips) file[random() % file.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+      for (int flips = 0; flips < 4; ++flips)
+        file[random() % file.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
     } else {
       file.resize(random() % 200);
       for (auto& b : file) b = static_cast<uint8_t>(random());

@@ -26,8 +26,7 @@ TEST(LocalizedMessages, LanguageTablesAreChosenByTheirCode) {
       {u"pt", kMsgLanguageCode, u"en"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GetLocalizedMessageFor(c.index, c.language), c.expected)
-        << Utf16ToUtf8(c.language) << " " << c.index;
+    EXPECT_EQ(GetLocalizedMessageFor(c.index, c.language), c.expected) << Utf16ToUtf8(c.language) << " " << c.index;
   }
 }
 

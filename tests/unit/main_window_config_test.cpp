@@ -34,11 +34,14 @@ TEST(MainWindowConfig, KeysAndOutOfRangeValues) {
     TFormBorderStyle border;
     bool fullScreen, onTop;
   } cases[] = {
-      {{u"Width=1024", u"Height=700", u"WindowBorder=1", u"WindowOrder=1"}, 1024, 700, TFormBorderStyle::Single,
-       false, true},
+      {{u"Width=1024", u"Height=700", u"WindowBorder=1", u"WindowOrder=1"},
+       1024,
+       700,
+       TFormBorderStyle::Single,
+       false,
+       true},
       {{u"WindowStyle=1", u"WindowBorder=0"}, 800, 600, TFormBorderStyle::None, true, false},
-      {{u"WindowStyle=2", u"WindowBorder=5", u"WindowOrder=2"}, 800, 600, TFormBorderStyle::SizeToolWin, false,
-       false},
+      {{u"WindowStyle=2", u"WindowBorder=5", u"WindowOrder=2"}, 800, 600, TFormBorderStyle::SizeToolWin, false, false},
       {{u"Width=-5", u"Height=-1", u"WindowBorder=6"}, 800, 600, TFormBorderStyle::Sizeable, false, false},
       {{u"WindowBorder=-1"}, 800, 600, TFormBorderStyle::Sizeable, false, false},
       {{u"Width=abc", u"WindowBorder=x"}, 800, 600, TFormBorderStyle::Sizeable, false, false},

@@ -64,13 +64,12 @@ TEST_P(IniIntegerTest, ConvertsLikeTheReader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniIntegerTest,
-    ::testing::Values(IntegerCase{"42", 42}, IntegerCase{"-42", -42}, IntegerCase{"+5", 5},
-                      IntegerCase{"0x1A", 26}, IntegerCase{"0X1a", 26}, IntegerCase{"$1A", 26},
-                      IntegerCase{"-$10", -16}, IntegerCase{"0xFF00001A", static_cast<int32_t>(0xFF00001Au)},
-                      IntegerCase{"$FFFFFFFF", -1}, IntegerCase{"2147483647", 2147483647},
-                      IntegerCase{"-2147483648", INT32_MIN}, IntegerCase{"2147483648", 77},
-                      IntegerCase{"$100000000", 77}, IntegerCase{"0x", 77}, IntegerCase{"0", 0},
-                      IntegerCase{"$", 77}, IntegerCase{"12px", 77}, IntegerCase{"true", 77},
+    ::testing::Values(IntegerCase{"42", 42}, IntegerCase{"-42", -42}, IntegerCase{"+5", 5}, IntegerCase{"0x1A", 26},
+                      IntegerCase{"0X1a", 26}, IntegerCase{"$1A", 26}, IntegerCase{"-$10", -16},
+                      IntegerCase{"0xFF00001A", static_cast<int32_t>(0xFF00001Au)}, IntegerCase{"$FFFFFFFF", -1},
+                      IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", INT32_MIN},
+                      IntegerCase{"2147483648", 77}, IntegerCase{"$100000000", 77}, IntegerCase{"0x", 77},
+                      IntegerCase{"0", 0}, IntegerCase{"$", 77}, IntegerCase{"12px", 77}, IntegerCase{"true", 77},
                       IntegerCase{"", 77}, IntegerCase{"1 2", 77}, IntegerCase{"0x-5", 77}),
     [](const ::testing::TestParamInfo<IntegerCase>& info) { return "case" + std::to_string(info.index); });
 

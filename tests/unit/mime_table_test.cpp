@@ -76,8 +76,11 @@ TEST(MimeTable, LookupsFollowTheRules) {
 
 TEST(MimeTable, SystemRegistrationsOverrideAndExtend) {
   auto registrations = std::make_shared<FakeRegistrations>();
-  registrations->extensions = {{u".PNG", u"Image/PNG"}, {u".json", u"application/json"}, {u"txtfile", u"x/ignored"},
-                               {u".empty", u""}, {u".mp3", u"audio/mpeg"}};
+  registrations->extensions = {{u".PNG", u"Image/PNG"},
+                               {u".json", u"application/json"},
+                               {u"txtfile", u"x/ignored"},
+                               {u".empty", u""},
+                               {u".mp3", u"audio/mpeg"}};
   registrations->contentTypes = {{u"audio/mp3", u".mp3"}, {u"font/woff2", u"woff2"}, {u"x/none", u""}};
   TIdMimeTable table(true, registrations);
   EXPECT_EQ(table.GetFileMIMEType(u"logo.png"), u"image/png");

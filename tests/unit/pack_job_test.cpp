@@ -78,8 +78,8 @@ TEST_F(PackJobTest, OutputIsTheRuntimeFollowedByAReadablePackage) {
   TZipArchive zip;
   zip.SetPassword(kPackagePassword);
   zip.Open(stream);
-  EXPECT_EQ(zip.EntryNames(), (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "site/css/site.css",
-                                                        "site/index.html"}));
+  EXPECT_EQ(zip.EntryNames(),
+            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "site/css/site.css", "site/index.html"}));
   TMemoryStream page;
   ASSERT_TRUE(zip.Extract(std::string("site/index.html"), page));
   EXPECT_EQ(std::string(page.Bytes().begin(), page.Bytes().end()), "<h1>hi</h1>");
@@ -193,8 +193,8 @@ TEST_F(PackJobTest, AnEarlierOutputInsideTheAppFolderIsNeverPacked) {
   const auto first = fs::file_size(job_.outputPath);
   RunPackJob(job_);
   EXPECT_EQ(fs::file_size(job_.outputPath), first);
-  EXPECT_EQ(PackedNames(), (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "site/css/site.css",
-                                                     "site/index.html"}));
+  EXPECT_EQ(PackedNames(),
+            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "site/css/site.css", "site/index.html"}));
 }
 
 class PackJobLinkTest : public PackJobTest {

@@ -19,17 +19,16 @@ class ResourceServerTest : public ::testing::Test, public test::StandInFixture {
  protected:
   void SetUp() override {
     auto stream = std::make_shared<TMemoryStream>();
-    const auto bytes = test::MakePackage(
-        {{"app/index.html", "<h1>package</h1>"},
-         {"app/img/logo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "png-bytes"},
-         {"app/my page.html", "spaced"},
-         {"app/caf\xC3\xA9.html", "accented"},
-         {"app/app.js", "js"},
-         {"app/media/clip.bin", std::string(300000, 'm') + "end"},
-         {"app/module.wasm", "\0asm"},
-         {"app/assets.d/readme", "readme"},
-         {"other/index.html", "other app"}},
-        kPackagePassword, true);
+    const auto bytes = test::MakePackage({{"app/index.html", "<h1>package</h1>"},
+                                          {"app/img/logo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "png-bytes"},
+                                          {"app/my page.html", "spaced"},
+                                          {"app/caf\xC3\xA9.html", "accented"},
+                                          {"app/app.js", "js"},
+                                          {"app/media/clip.bin", std::string(300000, 'm') + "end"},
+                                          {"app/module.wasm", "\0asm"},
+                                          {"app/assets.d/readme", "readme"},
+                                          {"other/index.html", "other app"}},
+                                         kPackagePassword, true);
     stream->Write(bytes.data(), bytes.size());
     zip_.SetPassword(kPackagePassword);
     zip_.Open(stream);
@@ -174,14 +173,16 @@ TEST_F(ResourceServerTest, RangesAreAnsweredWithTheirBytesAndHeaders) {
   EXPECT_EQ(part->StatusCode, 206);
   EXPECT_EQ(part->ReasonPhrase, u"Partial Content");
   EXPECT_EQ(Text(part->Body), "mmmmmmmmmmend");
-  EXPECT_EQ(ResponseHeaders(*part), u"Content-Type: application/octet-stream; charset=utf-8\r\n"
-                                    u"Content-Range: bytes 299990-300002/300003\r\nAccept-Ranges: bytes");
+  EXPECT_EQ(ResponseHeaders(*part),
+            u"Content-Type: application/octet-stream; charset=utf-8\r\n"
+            u"Content-Range: bytes 299990-300002/300003\r\nAccept-Ranges: bytes");
   auto refused = ResolvePackageResource(u"file:///media/clip.bin", inputs_, u"bytes=400000-");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->StatusCode, 416);
   EXPECT_EQ(refused->Body->Size(), 0u);
-  EXPECT_EQ(ResponseHeaders(*refused), u"Content-Type: application/octet-stream; charset=utf-8\r\n"
-                                       u"Content-Range: bytes */300003");
+  EXPECT_EQ(ResponseHeaders(*refused),
+            u"Content-Type: application/octet-stream; charset=utf-8\r\n"
+            u"Content-Range: bytes */300003");
   auto whole = ResolvePackageResource(u"file:///media/clip.bin", inputs_, u"bytes=0-1,4-5");
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->StatusCode, 200);
@@ -221,8 +222,8 @@ TEST_F(ResourceServerTest, LargeRangesAreAnsweredInBoundedParts) {
     auto answer = ResolvePackageResource(u"file:///video.webm", inputs_, c.range);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->StatusCode, 206);
-    EXPECT_EQ(answer->ContentRange, U("bytes " + std::to_string(c.first) + "-" + std::to_string(c.last) + "/" +
-                                      std::to_string(size)))
+    EXPECT_EQ(answer->ContentRange,
+              U("bytes " + std::to_string(c.first) + "-" + std::to_string(c.last) + "/" + std::to_string(size)))
         << Utf16ToUtf8(c.range);
     // Through the stream the browser reads, as its sequential stream.
     const ComPtr<IStream> body = TResponseStream::Make(answer->Body);
@@ -276,10 +277,14 @@ TEST_F(ResourceServerTest, ControlCharactersInTheNameAreRefused) {
   inputs_.SecureOrigin = true;
   test::WriteText(dir_.File("notes.txt"), "<script>alert(1)</script>");
   const char16_t* addresses[] = {
-      u"https://app.localhost/notes.txt%00.html", u"file:///notes.txt%00.html",
-      u"https://app.localhost/index.html%00",     u"file:///index.html%00.js",
-      u"https://app.localhost/notes.txt%0A.html", u"https://app.localhost/notes%09.txt",
-      u"file:///notes.txt%0D",                    u"https://app.localhost/notes.txt%7F.html",
+      u"https://app.localhost/notes.txt%00.html",
+      u"file:///notes.txt%00.html",
+      u"https://app.localhost/index.html%00",
+      u"file:///index.html%00.js",
+      u"https://app.localhost/notes.txt%0A.html",
+      u"https://app.localhost/notes%09.txt",
+      u"file:///notes.txt%0D",
+      u"https://app.localhost/notes.txt%7F.html",
       u"https://app.localhost/%1Fnotes.txt",
   };
   for (const char16_t* uri : addresses) {
@@ -304,9 +309,9 @@ TEST_F(ResourceServerTest, OnlyTheAppsOwnFilesAreAppPages) {
     ustring uri;
     bool own;
   } cases[] = {
-      {u"file:///index.html", true},                       // in the package
+      {u"file:///index.html", true},  // in the package
       {u"file:///my%20page.html?x#y", true},
-      {u"file:///disk.txt", true},                         // in the folder beside the program
+      {u"file:///disk.txt", true},  // in the folder beside the program
       {u"file:///" + Utf8ToUtf16(elsewhere.File("evil.html")), false},
       {u"file:///" + Utf8ToUtf16(dir_.File("disk.txt")), false},  // a literal path, even to the app's folder
       {u"file:///missing.html", false},
@@ -352,7 +357,8 @@ TEST_F(ResourceServerTest, AnswersThroughTheBrowserWithTheOneHeaderLine) {
   browser.SetOnWebResourceRequested([&](TCustomEdgeBrowser* sender, TWebResourceRequestedEventArgs* args) {
     EdgeBrowserWebResourceRequested(sender, args, inputs_);
   });
-  for (const char16_t* uri : {u"file:///index.html", u"file:///img/logo.png", u"http://example.com/", u"file:///index.html"}) {
+  for (const char16_t* uri :
+       {u"file:///index.html", u"file:///img/logo.png", u"http://example.com/", u"file:///index.html"}) {
     Page().RequestResource(uri);
     browser.Settle();
   }

@@ -12,14 +12,14 @@
 
 namespace {
 
+using vantrel::ComPtr;
+using vantrel::MakeHandler;
+using vantrel::ustring;
 using vantrel::standin::Controller;
 using vantrel::standin::Environment;
 using vantrel::standin::HomeThread;
 using vantrel::standin::Session;
 using vantrel::standin::WebView;
-using vantrel::ComPtr;
-using vantrel::MakeHandler;
-using vantrel::ustring;
 
 // Records what the web view passes on, one line a call.
 class RecordingEngine final : public vantrel::standin::PageEngine {
@@ -64,12 +64,11 @@ TEST_F(StandInEngine, HostCallsReachTheEngine) {
   web->Navigate(u"file:///index.html");
   web->AddScriptToExecuteOnDocumentCreated(u"window.x = 1", nullptr);
   std::string result;
-  web->ExecuteScript(u"1 + 1", MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-                                   [&](HRESULT hr, LPCWSTR json) {
-                                     EXPECT_EQ(hr, S_OK);
-                                     result = vantrel::Utf16ToUtf8(vantrel::FromWide(json));
-                                     return S_OK;
-                                   }).Get());
+  web->ExecuteScript(u"1 + 1", MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT hr, LPCWSTR json) {
+                                 EXPECT_EQ(hr, S_OK);
+                                 result = vantrel::Utf16ToUtf8(vantrel::FromWide(json));
+                                 return S_OK;
+                               }).Get());
   web->PostWebMessageAsJson(u"{\"a\":1}");
   web->PostWebMessageAsString(u"text");
   controller->put_Bounds(RECT{0, 0, 640, 480});
@@ -79,9 +78,9 @@ TEST_F(StandInEngine, HostCallsReachTheEngine) {
   session->Pump();
   EXPECT_EQ(result, "{\"answer\":42}");
   // The script is passed on once it is in effect: at its completion, after the call.
-  EXPECT_EQ(engine->calls, (std::vector<std::string>{"navigate file:///index.html", "execute 1 + 1",
-                                                     "post {\"a\":1}", "post-string text", "place 640x480 shown",
-                                                     "place 640x480 hidden", "focus", "close"}));
+  EXPECT_EQ(engine->calls, (std::vector<std::string>{"navigate file:///index.html", "execute 1 + 1", "post {\"a\":1}",
+                                                     "post-string text", "place 640x480 shown", "place 640x480 hidden",
+                                                     "focus", "close"}));
 }
 
 TEST_F(StandInEngine, TheHostsAnswerToARequestIsCarriedWhole) {
@@ -90,27 +89,26 @@ TEST_F(StandInEngine, TheHostsAnswerToARequestIsCarriedWhole) {
   std::string rangeSeen;
   EventRegistrationToken token{};
   web->add_WebResourceRequested(
-      MakeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
-          [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            ComPtr<ICoreWebView2WebResourceRequest> request;
-            args->get_Request(request.Put());
-            LPWSTR uri = nullptr;
-            request->get_Uri(&uri);
-            if (vantrel::TakeCoTaskString(uri) != u"file:///clip.webm") return S_OK;  // not ours: no answer
-            ComPtr<ICoreWebView2HttpRequestHeaders> headers;
-            request->get_Headers(headers.Put());
-            LPWSTR range = nullptr;
-            if (SUCCEEDED(headers->GetHeader(u"Range", &range))) rangeSeen = vantrel::Utf16ToUtf8(vantrel::TakeCoTaskString(range));
-            vantrel::TMemoryStream body;
-            body.Write("hello", 5);
-            ComPtr<ICoreWebView2WebResourceResponse> response;
-            environment->CreateWebResourceResponse(vantrel::TMemoryIStream::Owning(std::move(body)).Get(), 206,
-                                                   u"Partial Content",
-                                                   u"Content-Type: video/webm\r\nContent-Range: bytes 0-4/10",
-                                                   response.Put());
-            return args->put_Response(response.Get());
-          })
-          .Get(),
+      MakeHandler<ICoreWebView2WebResourceRequestedEventHandler>([&](ICoreWebView2*,
+                                                                     ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ComPtr<ICoreWebView2WebResourceRequest> request;
+        args->get_Request(request.Put());
+        LPWSTR uri = nullptr;
+        request->get_Uri(&uri);
+        if (vantrel::TakeCoTaskString(uri) != u"file:///clip.webm") return S_OK;  // not ours: no answer
+        ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+        request->get_Headers(headers.Put());
+        LPWSTR range = nullptr;
+        if (SUCCEEDED(headers->GetHeader(u"Range", &range)))
+          rangeSeen = vantrel::Utf16ToUtf8(vantrel::TakeCoTaskString(range));
+        vantrel::TMemoryStream body;
+        body.Write("hello", 5);
+        ComPtr<ICoreWebView2WebResourceResponse> response;
+        environment->CreateWebResourceResponse(
+            vantrel::TMemoryIStream::Owning(std::move(body)).Get(), 206, u"Partial Content",
+            u"Content-Type: video/webm\r\nContent-Range: bytes 0-4/10", response.Put());
+        return args->put_Response(response.Get());
+      }).Get(),
       &token);
 
   const auto Request = [&](const ustring& uri, const vantrel::standin::HeaderList& headers) {
@@ -144,29 +142,27 @@ TEST_F(StandInEngine, MessagesAreReadableAsTheHostExpects) {
     ustring text;
   };
   const Case cases[] = {
-      {u"\"plain\"", true, u"plain"},
-      {u"\"quote \\\" and \\u00e9\"", true, u"quote \" and \u00e9"},
-      {u"{\"id\":1}", false, u""},
-      {u"[1,2]", false, u""},
+      {u"\"plain\"", true, u"plain"},  {u"\"quote \\\" and \\u00e9\"", true, u"quote \" and \u00e9"},
+      {u"{\"id\":1}", false, u""},     {u"[1,2]", false, u""},
       {u"\"unterminated", false, u""},
   };
   for (const Case& c : cases) {
     ustring source, json, text;
     HRESULT asString = S_OK;
     EventRegistrationToken token{};
-    web->add_WebMessageReceived(MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
-                                    [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                      LPWSTR value = nullptr;
-                                      args->get_Source(&value);
-                                      source = vantrel::TakeCoTaskString(value);
-                                      args->get_WebMessageAsJson(&value);
-                                      json = vantrel::TakeCoTaskString(value);
-                                      asString = args->TryGetWebMessageAsString(&value);
-                                      text = vantrel::TakeCoTaskString(value);
-                                      return S_OK;
-                                    })
-                                    .Get(),
-                                &token);
+    web->add_WebMessageReceived(
+        MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>([&](ICoreWebView2*,
+                                                                     ICoreWebView2WebMessageReceivedEventArgs* args) {
+          LPWSTR value = nullptr;
+          args->get_Source(&value);
+          source = vantrel::TakeCoTaskString(value);
+          args->get_WebMessageAsJson(&value);
+          json = vantrel::TakeCoTaskString(value);
+          asString = args->TryGetWebMessageAsString(&value);
+          text = vantrel::TakeCoTaskString(value);
+          return S_OK;
+        }).Get(),
+        &token);
     web->RaiseWebMessage(u"file:///frame.html", c.json);
     web->remove_WebMessageReceived(token);
     EXPECT_EQ(source, u"file:///frame.html");
@@ -178,16 +174,15 @@ TEST_F(StandInEngine, MessagesAreReadableAsTheHostExpects) {
 
 TEST_F(StandInEngine, ACancelledNavigationIsReported) {
   EventRegistrationToken token{};
-  web->add_NavigationStarting(MakeHandler<ICoreWebView2NavigationStartingEventHandler>(
-                                  [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                    LPWSTR uri = nullptr;
-                                    args->get_Uri(&uri);
-                                    if (vantrel::TakeCoTaskString(uri).find(u"blocked") != ustring::npos)
-                                      args->put_Cancel(TRUE);
-                                    return S_OK;
-                                  })
-                                  .Get(),
-                              &token);
+  web->add_NavigationStarting(
+      MakeHandler<ICoreWebView2NavigationStartingEventHandler>([](ICoreWebView2*,
+                                                                  ICoreWebView2NavigationStartingEventArgs* args) {
+        LPWSTR uri = nullptr;
+        args->get_Uri(&uri);
+        if (vantrel::TakeCoTaskString(uri).find(u"blocked") != ustring::npos) args->put_Cancel(TRUE);
+        return S_OK;
+      }).Get(),
+      &token);
   EXPECT_TRUE(web->RaiseNavigationStarting(u"file:///index.html"));
   EXPECT_FALSE(web->RaiseNavigationStarting(u"https://blocked.example/"));
 }
@@ -216,7 +211,8 @@ TEST(ChromiumProtocol, NetworkErrorsMapToWebErrorStatus) {
       {"net::ERR_SOMETHING_NEW", COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR},
       {"", COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR},
   };
-  for (const auto& [name, status] : cases) EXPECT_EQ(vantrel::standin::chromium::WebErrorStatusOf(name), status) << name;
+  for (const auto& [name, status] : cases)
+    EXPECT_EQ(vantrel::standin::chromium::WebErrorStatusOf(name), status) << name;
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 using namespace vantrel;
 
 namespace {
-std::string Name(const std::u16string& name, uint16_t id) { return name.empty() ? std::to_string(id) : Utf16ToUtf8(name); }
+std::string Name(const std::u16string& name, uint16_t id) {
+  return name.empty() ? std::to_string(id) : Utf16ToUtf8(name);
+}
 
 uint64_t Fnv1a64(const std::vector<uint8_t>& data, size_t length) {
   uint64_t hash = 14695981039346656037ull;

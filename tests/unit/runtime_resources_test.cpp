@@ -14,7 +14,6 @@
 namespace vantrel {
 namespace {
 
-
 constexpr uint16_t kIcon = 3, kRcData = 10, kGroupIcon = 14, kVersion = 16, kEnglishUs = 0x0409;
 
 class RuntimeResources : public ::testing::Test {
@@ -80,9 +79,9 @@ TEST_F(RuntimeResources, VersionInformationHasTheSlotLayout) {
   ASSERT_EQ(strings.children.size(), 1u);
   const TVersionNode& table = strings.children[0];
   EXPECT_EQ(table.key, u"040904E4");
-  const std::u16string keys[] = {u"CompanyName",    u"FileDescription",  u"FileVersion", u"InternalName",
-                                 u"LegalCopyright", u"LegalTrademarks",  u"OriginalFilename", u"ProgramID",
-                                 u"ProductName",    u"ProductVersion",   u"Comments"};
+  const std::u16string keys[] = {u"CompanyName",    u"FileDescription", u"FileVersion",      u"InternalName",
+                                 u"LegalCopyright", u"LegalTrademarks", u"OriginalFilename", u"ProgramID",
+                                 u"ProductName",    u"ProductVersion",  u"Comments"};
   ASSERT_EQ(table.children.size(), 11u);
   for (size_t i = 0; i < 11; ++i) {
     const TVersionNode& value = table.children[i];
@@ -133,7 +132,8 @@ TEST_F(RuntimeResources, RewrittenSectionReadsBackAndKeepsTheImageSound) {
   ReplacePeResources(copy, more);
   const auto back = ReadPeResources(copy);
   ASSERT_EQ(back.size(), more.size());
-  EXPECT_NE(std::find_if(back.begin(), back.end(), [&](const TPeResource& r) { return r.name == u"EXTRA" && r.data == big.data; }),
+  EXPECT_NE(std::find_if(back.begin(), back.end(),
+                         [&](const TPeResource& r) { return r.name == u"EXTRA" && r.data == big.data; }),
             back.end());
   EXPECT_EQ(*PeImageEnd(copy.data(), copy.size()), copy.size());
 

@@ -32,12 +32,12 @@ class StandInContract : public ::testing::Test, public test::StandInFixture {
     session->Pump();
     ASSERT_TRUE(environment);
     environment->CreateCoreWebView2Controller(
-        reinterpret_cast<HWND>(0x1234), MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                                            [&](HRESULT, ICoreWebView2Controller* made) {
-                                              controller = ComPtr<ICoreWebView2Controller>::Share(made);
-                                              return S_OK;
-                                            })
-                                            .Get());
+        reinterpret_cast<HWND>(0x1234),
+        MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>([&](HRESULT,
+                                                                                   ICoreWebView2Controller* made) {
+          controller = ComPtr<ICoreWebView2Controller>::Share(made);
+          return S_OK;
+        }).Get());
     EXPECT_FALSE(controller);
     session->Pump();
     ASSERT_TRUE(controller);
@@ -77,10 +77,12 @@ TEST_F(StandInContract, NothingWorksAfterTheControllersClose) {
   EXPECT_EQ(web->Navigate(u"file:///index.html"), kInvalidState);
   EXPECT_EQ(controller->put_Bounds(RECT{0, 0, 10, 10}), kInvalidState);
   EventRegistrationToken token{};
-  EXPECT_EQ(web->add_WebMessageReceived(MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
-                                            [](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) { return S_OK; })
-                                            .Get(),
-                                        &token),
+  EXPECT_EQ(web->add_WebMessageReceived(
+                MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>([](ICoreWebView2*,
+                                                                            ICoreWebView2WebMessageReceivedEventArgs*) {
+                  return S_OK;
+                }).Get(),
+                &token),
             kInvalidState);
   EXPECT_EQ(ViolationsNamed("after-close"), 3);
 }
@@ -90,22 +92,19 @@ TEST_F(StandInContract, NothingWorksAfterTheControllersClose) {
 TEST_F(StandInContract, AMessageLoopInsideAHandlerIsAViolationAndDeliversNothing) {
   std::vector<std::string> order;
   EventRegistrationToken token{};
-  web->add_WebMessageReceived(MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
-                                  [&](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs*) {
-                                    order.push_back("handler");
-                                    sender->ExecuteScript(
-                                        u"1", MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-                                                  [&](HRESULT, LPCWSTR) {
-                                                    order.push_back("script done");
-                                                    return S_OK;
-                                                  })
-                                                  .Get());
-                                    session->Pump();  // a modal dialog's loop
-                                    order.push_back("handler returns");
-                                    return S_OK;
-                                  })
-                                  .Get(),
-                              &token);
+  web->add_WebMessageReceived(
+      MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>([&](ICoreWebView2* sender,
+                                                                   ICoreWebView2WebMessageReceivedEventArgs*) {
+        order.push_back("handler");
+        sender->ExecuteScript(u"1", MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT, LPCWSTR) {
+                                      order.push_back("script done");
+                                      return S_OK;
+                                    }).Get());
+        session->Pump();  // a modal dialog's loop
+        order.push_back("handler returns");
+        return S_OK;
+      }).Get(),
+      &token);
   Page().PostMessageJson(u"{}");
   session->Pump();
   EXPECT_EQ(order, (std::vector<std::string>{"handler", "handler returns", "script done"}));
@@ -149,7 +148,9 @@ class WatchedStream final : public TComObject<IStream> {
 #ifdef _WIN32
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
@@ -173,9 +174,8 @@ TEST_F(StandInContract, AResponseIsReadWholeOnAnotherThreadAndMustBeAgile) {
     web->add_WebResourceRequested(MakeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
                                       [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
                                         ComPtr<ICoreWebView2WebResourceResponse> response;
-                                        environment->CreateWebResourceResponse(stream.Get(), 200, u"OK",
-                                                                               u"Content-Type: text/plain",
-                                                                               response.Put());
+                                        environment->CreateWebResourceResponse(
+                                            stream.Get(), 200, u"OK", u"Content-Type: text/plain", response.Put());
                                         EXPECT_TRUE(stream->readers.empty()) << "not read inside the handler";
                                         return args->put_Response(response.Get());
                                       })

@@ -35,8 +35,8 @@ void WriteText(const std::string& path, const std::string& text);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // A package (encrypted ZIP) with these entries, as bytes.
-std::vector<uint8_t> MakePackage(const std::map<std::string, std::string>& entries,
-                                 const std::string& password, bool deflate = false);
+std::vector<uint8_t> MakePackage(const std::map<std::string, std::string>& entries, const std::string& password,
+                                 bool deflate = false);
 
 // An icon file whose images are `imageSizes` bytes long (image i filled
 // with 0x40 + i): the edits copy image bytes, they do not decode them.

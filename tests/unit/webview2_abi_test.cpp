@@ -26,9 +26,9 @@ int SlotOf(Method method) {
 
 std::string IidText(const IID& iid) {
   char text[40];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", iid.Data1, iid.Data2,
-                iid.Data3, iid.Data4[0], iid.Data4[1], iid.Data4[2], iid.Data4[3], iid.Data4[4], iid.Data4[5],
-                iid.Data4[6], iid.Data4[7]);
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", iid.Data1, iid.Data2, iid.Data3,
+                iid.Data4[0], iid.Data4[1], iid.Data4[2], iid.Data4[3], iid.Data4[4], iid.Data4[5], iid.Data4[6],
+                iid.Data4[7]);
   return text;
 }
 
@@ -37,14 +37,20 @@ struct Declared {
   std::map<std::string, int> slots;  // method name -> slot
 };
 
-#define METHOD(I, M) {#M, SlotOf(&I::M)}
-#define IFACE(I, ...) {#I, {IidText(IID_##I), {__VA_ARGS__}}}
+#define METHOD(I, M) \
+  { #M, SlotOf(&I::M) }
+#define IFACE(I, ...)                   \
+  {                                     \
+#I, {                               \
+      IidText(IID_##I), { __VA_ARGS__ } \
+    }                                   \
+  }
 
 #include "tests/unit/webview2_abi_methods.inc"
 
 struct Facts {
-  std::map<std::string, std::string> iids;                   // interface or handler -> IID
-  std::map<std::string, std::map<std::string, int>> slots;   // interface -> method -> slot
+  std::map<std::string, std::string> iids;                  // interface or handler -> IID
+  std::map<std::string, std::map<std::string, int>> slots;  // interface -> method -> slot
   std::map<std::string, bool> handlers;
 };
 

@@ -132,8 +132,8 @@ TEST(ZipArchive, RangesReadAsTheSameBytesAsTheWholeEntry) {
   const uint64_t mib = TZipArchive::kCheckpointInterval;
   const struct {
     uint64_t offset, length;
-  } ranges[] = {{0, 100}, {mib - 3, 10}, {2 * mib, mib}, {size - 10, 100}, {size - 1, 1}, {1, 0},
-                {size, 5},  {size + 7, 5}, {mib + 5, 2 * mib}, {0, size}};
+  } ranges[] = {{0, 100}, {mib - 3, 10}, {2 * mib, mib}, {size - 10, 100},   {size - 1, 1},
+                {1, 0},   {size, 5},     {size + 7, 5},  {mib + 5, 2 * mib}, {0, size}};
   for (bool deflate : {false, true}) {
     for (bool readFirst : {false, true}) {
       TZipArchive zip;
@@ -160,7 +160,8 @@ TEST(ZipArchive, RangesReadAsTheSameBytesAsTheWholeEntry) {
         for (size_t n = 1, got; (got = source->Read(block, n)) > 0; n = n * 7 % sizeof block + 1) {
           read.append(reinterpret_cast<char*>(block), got);
         }
-        EXPECT_TRUE(read == expected) << "source: deflate " << deflate << " offset " << r.offset << " length " << r.length;
+        EXPECT_TRUE(read == expected) << "source: deflate " << deflate << " offset " << r.offset << " length "
+                                      << r.length;
       }
       TMemoryStream none;
       EXPECT_FALSE(zip.ExtractRange("media/missing.bin", 0, 1, none));
@@ -250,7 +251,7 @@ TEST(ZipArchive, ReadsArchivesMadeByTheZipTool) {
   // Stored and deflated, encrypted (Info-ZIP's check byte comes from the
   // time, as its sizes follow the data) and not.
   for (const std::string& options : {"-0 -P " + std::string(kPackagePassword), "-9 -P " + std::string(kPackagePassword),
-                                    std::string("-0"), std::string("-9")}) {
+                                     std::string("-0"), std::string("-9")}) {
     test::TempDir dir;
     test::WriteText(dir.File("vtl.ini"), text);
     const std::string cmd = "cd '" + dir.Path() + "' && zip -q " + options + " p.zip vtl.ini";

@@ -46,9 +46,12 @@ int LeftTemporaries(const ustring& folder) {
 
 const char* StatusName(TWriteFileStatus status) {
   switch (status) {
-    case TWriteFileStatus::Written: return "Written";
-    case TWriteFileStatus::CannotCreate: return "CannotCreate";
-    case TWriteFileStatus::WriteFailed: return "WriteFailed";
+    case TWriteFileStatus::Written:
+      return "Written";
+    case TWriteFileStatus::CannotCreate:
+      return "CannotCreate";
+    case TWriteFileStatus::WriteFailed:
+      return "WriteFailed";
   }
   return "?";
 }
@@ -63,7 +66,8 @@ int Write(const ustring& path, size_t mb) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc == 4 && std::wstring(argv[1]) == L"write") return Write(win32::FromW(argv[2]), std::wcstoul(argv[3], nullptr, 10));
+  if (argc == 4 && std::wstring(argv[1]) == L"write")
+    return Write(win32::FromW(argv[2]), std::wcstoul(argv[3], nullptr, 10));
 
   wintest::Checker c{"atomic write"};
   TWin32BridgePlatform platform(u"test");
@@ -72,7 +76,8 @@ int wmain(int argc, wchar_t** argv) {
   CreateDirectoryW(W(root), nullptr);
 
   // A new file.
-  c.Check(platform.WriteWholeFile(root + u"new.txt", "fresh").Status == TWriteFileStatus::Written, "a new file is written");
+  c.Check(platform.WriteWholeFile(root + u"new.txt", "fresh").Status == TWriteFileStatus::Written,
+          "a new file is written");
   c.Check(ReadAll(root + u"new.txt") == "fresh", "with exactly its bytes");
 
   // Replacing keeps the target's attributes.

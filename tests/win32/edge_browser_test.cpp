@@ -32,8 +32,8 @@ HWND MakeHostWindow() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"EdgeBrowserTestHost";
   RegisterClassExW(&windowClass);
-  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Browser control test", WS_OVERLAPPEDWINDOW, 50, 50,
-                                640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Browser control test", WS_OVERLAPPEDWINDOW, 50, 50, 640,
+                                480, nullptr, nullptr, windowClass.hInstance, nullptr);
   ShowWindow(window, SW_SHOW);
   return window;
 }
@@ -58,7 +58,8 @@ int wmain(int argc, wchar_t** argv) {
       sender->SetScriptEnabled(true);
       sender->AddWebResourceRequestedFilter(u"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     });
-    browser.SetOnNavigationStarting([&](TCustomEdgeBrowser*, TNavigationStartingEventArgs*) { events.push_back("starting"); });
+    browser.SetOnNavigationStarting(
+        [&](TCustomEdgeBrowser*, TNavigationStartingEventArgs*) { events.push_back("starting"); });
     browser.SetOnNavigationCompleted([&](TCustomEdgeBrowser*, bool ok, COREWEBVIEW2_WEB_ERROR_STATUS) {
       events.push_back(ok ? "completed" : "failed");
     });
@@ -112,16 +113,21 @@ int wmain(int argc, wchar_t** argv) {
   std::string joined;
   for (const auto& e : events) joined += e + "; ";
   std::printf("events: %s\n", joined.c_str());
-  const std::vector<std::string> expected = {
-      "created 0", "starting", "request file:///app/index.html", "title Stand-in Page", "completed",
-      "message {\"id\":10001,\"uuid\":\"u-1\",\"data\":{}}", "title Changed by the page", "close"};
+  const std::vector<std::string> expected = {"created 0",
+                                             "starting",
+                                             "request file:///app/index.html",
+                                             "title Stand-in Page",
+                                             "completed",
+                                             "message {\"id\":10001,\"uuid\":\"u-1\",\"data\":{}}",
+                                             "title Changed by the page",
+                                             "close"};
   check.Check(events == expected, "events in order");
 
   using LiveObjectsFn = int(STDAPICALLTYPE*)();
   HMODULE loader = GetModuleHandleW(L"WebView2LoaderWin64.dll");
-  const auto live = loader ? reinterpret_cast<LiveObjectsFn>(
-                                 reinterpret_cast<void*>(GetProcAddress(loader, "StandInLiveObjects")))
-                           : nullptr;
+  const auto live =
+      loader ? reinterpret_cast<LiveObjectsFn>(reinterpret_cast<void*>(GetProcAddress(loader, "StandInLiveObjects")))
+             : nullptr;
   check.Check(live && live() == 1, "only the environment remains alive (" + std::to_string(live ? live() : -1) + ")");
   UnbindEdgeLoader();
   CoUninitialize();

@@ -34,7 +34,8 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xFFFF), Put16(b,
 
 // An icon file whose images are the given byte strings (not real pictures:
 // the edit copies bytes, it does not decode them).
-std::vector<uint8_t> IconFile(const std::vector<std::vector<uint8_t>>& images, uint16_t reserved = 0, uint16_t type = 1) {
+std::vector<uint8_t> IconFile(const std::vector<std::vector<uint8_t>>& images, uint16_t reserved = 0,
+                              uint16_t type = 1) {
   std::vector<uint8_t> file;
   Put16(file, reserved), Put16(file, type), Put16(file, static_cast<uint16_t>(images.size()));
   uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
@@ -99,10 +100,12 @@ int wmain(int argc, wchar_t** argv) {
     TExeResources::ChangeExeIcon(exe, ico);
     const auto after = ReadPeResources(Read(exe));
     const auto groups = OfType(after, kGroupIcon);
-    c.Check(groups.size() == 1 && groups[0]->name == u"MAINICON" && groups[0]->language == 0x0409, "one group MAINICON in 1033");
+    c.Check(groups.size() == 1 && groups[0]->name == u"MAINICON" && groups[0]->language == 0x0409,
+            "one group MAINICON in 1033");
     const auto& g = groups.at(0)->data;
     c.Check(g.size() == 6 + 14 * 3 && g[4] == 3, "group of 3 entries");
-    c.Check(std::equal(g.begin(), g.begin() + 4, oldGroup->data.begin()), "reserved and type copied from the old group");
+    c.Check(std::equal(g.begin(), g.begin() + 4, oldGroup->data.begin()),
+            "reserved and type copied from the old group");
     std::set<uint16_t> ids;
     bool dataMatches = true;
     for (const auto* icon : OfType(after, kIcon)) {
@@ -119,7 +122,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     c.Check(ids == expected, "icons 1, 2, 3 and no old icon besides them");
     c.Check(dataMatches, "each icon holds its image bytes, in 1033");
-    for (int i = 0; i < 3; ++i) c.Check(g[6 + 14 * i + 12] == i + 1, "entry " + std::to_string(i) + " names icon " + std::to_string(i + 1));
+    for (int i = 0; i < 3; ++i)
+      c.Check(g[6 + 14 * i + 12] == i + 1, "entry " + std::to_string(i) + " names icon " + std::to_string(i + 1));
     c.Check(OfType(after, kVersion).size() == 1, "other resources kept");
   }
 
@@ -150,10 +154,8 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<uint8_t> wraps = IconFile({{1}});
     wraps[18] = wraps[19] = wraps[20] = wraps[21] = 0xFF;
     const std::pair<const char*, std::vector<uint8_t>> bad[] = {
-        {"5-byte file", {0, 0, 1, 0, 1}},
-        {"MZ file", {'M', 'Z', 0, 0, 0, 0, 0, 0}},
-        {"short directory", shortDirectory},
-        {"image past the end", pastEnd},
+        {"5-byte file", {0, 0, 1, 0, 1}},    {"MZ file", {'M', 'Z', 0, 0, 0, 0, 0, 0}},
+        {"short directory", shortDirectory}, {"image past the end", pastEnd},
         {"offset wrapping 32 bits", wraps},
     };
     for (const auto& [what, bytes] : bad) {
@@ -197,7 +199,8 @@ int wmain(int argc, wchar_t** argv) {
       languages.insert(v->language);
       if (v->language == 0) neutral = v;
     }
-    c.Check(versions.size() == 2 && languages == std::set<uint16_t>{0, 0x0409}, "two version resources with id 1 (0 and 1033)");
+    c.Check(versions.size() == 2 && languages == std::set<uint16_t>{0, 0x0409},
+            "two version resources with id 1 (0 and 1033)");
     const auto* untouched = versions.size() == 2 ? (versions[0] == neutral ? versions[1] : versions[0]) : nullptr;
     const auto originalResources = ReadPeResources(original);
     const auto* originalVersion = OfType(originalResources, kVersion).at(0);
@@ -210,10 +213,14 @@ int wmain(int argc, wchar_t** argv) {
       };
       c.Check(slot(u"CompanyName") == std::u16string(256, u'\0'), "empty text: slot all zero");
       c.Check(slot(u"FileVersion") == std::u16string(u"1.0.0.1") + u'\0', "FileVersion 1.0.0.1");
-      c.Check(slot(u"ProductVersion") == std::u16string(u"2.5") + std::u16string(5, u'\0'), "ProductVersion 2.5, rest zero");
-      c.Check(slot(u"OriginalFilename").substr(0, 9) == std::u16string(u"Demo.exe") + u'\0', "OriginalFileName finds OriginalFilename");
-      c.Check(slot(u"FileDescription").substr(0, 28) == std::u16string(u"Demo of 100% packaged pages") + u'\0', "percent signs stored as written");
-      c.Check(slot(u"Comments").substr(0, 6) == std::u16string(u"%s %d") + u'\0', "format characters stored as written");
+      c.Check(slot(u"ProductVersion") == std::u16string(u"2.5") + std::u16string(5, u'\0'),
+              "ProductVersion 2.5, rest zero");
+      c.Check(slot(u"OriginalFilename").substr(0, 9) == std::u16string(u"Demo.exe") + u'\0',
+              "OriginalFileName finds OriginalFilename");
+      c.Check(slot(u"FileDescription").substr(0, 28) == std::u16string(u"Demo of 100% packaged pages") + u'\0',
+              "percent signs stored as written");
+      c.Check(slot(u"Comments").substr(0, 6) == std::u16string(u"%s %d") + u'\0',
+              "format characters stored as written");
       c.Check(slot(u"ProductName") == std::u16string(255, u'x') + u'\0', "255 characters fill the slot");
       c.Check(root.value.size() == 52 && root.value[8] == 0 && root.value[10] == 1, "fixed file version still 1.0.0.0");
     }

@@ -15,8 +15,8 @@ namespace {
 struct Case {
   const char* name;
   std::wstring password;
-  std::wstring typed;     // characters posted one by one, each with its key release
-  bool closeAfterwards;   // then the close box
+  std::wstring typed;    // characters posted one by one, each with its key release
+  bool closeAfterwards;  // then the close box
   int expectedResult;
   std::wstring expectedTextAtEnd;
 };

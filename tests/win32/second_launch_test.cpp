@@ -23,8 +23,8 @@ HWND TakeForeground() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"SecondLaunchProbe";
   RegisterClassW(&windowClass);
-  HWND window = CreateWindowExW(0, L"SecondLaunchProbe", L"probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
-                                100, nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND window = CreateWindowExW(0, L"SecondLaunchProbe", L"probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
   SetForegroundWindow(window);
   return window;
 }

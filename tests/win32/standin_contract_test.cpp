@@ -45,8 +45,10 @@ int wmain(int argc, wchar_t** argv) {
   wintest::Checker check{"stand-in contract"};
   if (argc < 2) return 2;
   HMODULE loader = LoadLibraryW(argv[1]);
-  const auto create = reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2Environment")));
-  const auto violations = reinterpret_cast<CountFn>(reinterpret_cast<void*>(GetProcAddress(loader, "StandInViolations")));
+  const auto create =
+      reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2Environment")));
+  const auto violations =
+      reinterpret_cast<CountFn>(reinterpret_cast<void*>(GetProcAddress(loader, "StandInViolations")));
   if (!create || !violations) return 2;
 
   int completions = 0;
@@ -68,8 +70,10 @@ int wmain(int argc, wchar_t** argv) {
     onMta = create(handler(nullptr, nullptr).Get());
     CoUninitialize();
   }).join();
-  check.Check(withoutCom == static_cast<HRESULT>(0x800401F0), "no COM on the calling thread: CO_E_NOTINITIALIZED (" + Hex(withoutCom) + ")");
-  check.Check(onMta == static_cast<HRESULT>(0x80010106), "a multithreaded apartment: RPC_E_CHANGED_MODE (" + Hex(onMta) + ")");
+  check.Check(withoutCom == static_cast<HRESULT>(0x800401F0),
+              "no COM on the calling thread: CO_E_NOTINITIALIZED (" + Hex(withoutCom) + ")");
+  check.Check(onMta == static_cast<HRESULT>(0x80010106),
+              "a multithreaded apartment: RPC_E_CHANGED_MODE (" + Hex(onMta) + ")");
   check.Check(violations() == 2, "both recorded as violations");
 
   // A single-threaded apartment: accepted, completed later through this
@@ -93,7 +97,8 @@ int wmain(int argc, wchar_t** argv) {
       CoUninitialize();
     }).join();
   }
-  check.Check(fromOther == static_cast<HRESULT>(0x8001010E), "a call from another thread: RPC_E_WRONG_THREAD (" + Hex(fromOther) + ")");
+  check.Check(fromOther == static_cast<HRESULT>(0x8001010E),
+              "a call from another thread: RPC_E_WRONG_THREAD (" + Hex(fromOther) + ")");
   check.Check(violations() == 3, "recorded as a violation");
   environment.Reset();
   CoUninitialize();

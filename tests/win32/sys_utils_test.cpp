@@ -41,10 +41,10 @@ int wmain() {
           "index 0 is the table's language code");
   c.Check(GetUserLanguageCode().size() == 2, "the user's language is a two-letter code");
 
-  for (const ustring& folder : {TSysUtils::GetUserDesktopDirPath(), TSysUtils::GetUserDocumentsDirPath(),
-                                TSysUtils::GetUserAppDataDirPath(), TSysUtils::GetLocalAppDataDirPath(),
-                                TSysUtils::GetProgramFilesDirPath(), TSysUtils::GetSystemAppsDirPath(),
-                                TSysUtils::GetTempDirPath()}) {
+  for (const ustring& folder :
+       {TSysUtils::GetUserDesktopDirPath(), TSysUtils::GetUserDocumentsDirPath(), TSysUtils::GetUserAppDataDirPath(),
+        TSysUtils::GetLocalAppDataDirPath(), TSysUtils::GetProgramFilesDirPath(), TSysUtils::GetSystemAppsDirPath(),
+        TSysUtils::GetTempDirPath()}) {
     c.Check(EndsWithBackslash(folder) && folder.size() > 3, "folder ends with a backslash: " + Utf16ToUtf8(folder));
   }
 
@@ -69,8 +69,7 @@ int wmain() {
   c.Check(TSysUtils::GetSizeOfFile(root + u"bom.txt") == 5, "byte-order mark removed");
   c.Check(TSysUtils::ExpandFileNameRelBaseDir(u"x\\..\\y.txt", u"C:\\base") == u"C:\\base\\y.txt",
           "relative name expanded against the base");
-  c.Check(TSysUtils::ExpandFileNameRelBaseDir(u"D:\\abs.txt", u"C:\\base") == u"D:\\abs.txt",
-          "absolute name kept");
+  c.Check(TSysUtils::ExpandFileNameRelBaseDir(u"D:\\abs.txt", u"C:\\base") == u"D:\\abs.txt", "absolute name kept");
   c.Check(TSysUtils::GetParentDirPath(u"C:\\a\\b") == u"C:\\a\\", "parent folder");
   c.Check(TSysUtils::FilesHaveSameDateTime(root + u"a.txt", root + u"a.txt"), "a file has its own time");
   c.Check(TSysUtils::IsValidFilePath(u"C:\\fine\\name.txt"), "a plain path is valid");

@@ -27,8 +27,8 @@ class ThrowingForm {
 };
 
 std::string ReadAll(const ustring& path) {
-  HANDLE file = CreateFileW(win32::W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr);
+  HANDLE file =
+      CreateFileW(win32::W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   char buffer[4096];
   DWORD got = 0;

@@ -14,10 +14,30 @@ namespace vantrel::pack {
 namespace {
 // Every key the program reads from [App].
 const char16_t* const kKnownKeys[] = {
-    u"ID", u"Name", u"DirName", u"IndexHtml", u"Theme", u"EdgeInstaller", u"InstallFormColor",
-    u"InstallIndicatorColor", u"InstallIndicatorType", u"Password", u"AllowInstances", u"AllowDebug",
-    u"AllowContextMenu", u"Width", u"Height", u"MaxWidth", u"MaxHeight", u"MinWidth", u"MinHeight",
-    u"WindowStyle", u"WindowBorder", u"WindowOrder", u"SecureOrigin", u"TrustedOrigins",
+    u"ID",
+    u"Name",
+    u"DirName",
+    u"IndexHtml",
+    u"Theme",
+    u"EdgeInstaller",
+    u"InstallFormColor",
+    u"InstallIndicatorColor",
+    u"InstallIndicatorType",
+    u"Password",
+    u"AllowInstances",
+    u"AllowDebug",
+    u"AllowContextMenu",
+    u"Width",
+    u"Height",
+    u"MaxWidth",
+    u"MaxHeight",
+    u"MinWidth",
+    u"MinHeight",
+    u"WindowStyle",
+    u"WindowBorder",
+    u"WindowOrder",
+    u"SecureOrigin",
+    u"TrustedOrigins",
 };
 
 bool IsKnownKey(const ustring& key) {
@@ -49,7 +69,8 @@ AppConfig ReadAppConfig(const std::string& iniPath) {
 void CheckAppConfig(const AppConfig& config) {
   const std::string where = "\"" + config.path + "\": ";
   for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"ID", &config.id},
-                                   {"Name", &config.name}, {"DirName", &config.dirName}}) {
+                                   {"Name", &config.name},
+                                   {"DirName", &config.dirName}}) {
     if (value->empty()) {
       throw EVantrelError(where + "[App] " + key + " is missing; the program would end without a word");
     }

@@ -8,7 +8,7 @@
 namespace vantrel::pack {
 
 struct AppConfig {
-  std::string path;       // the vtl.ini it was read from
+  std::string path;  // the vtl.ini it was read from
   std::string id, name, dirName, indexHtml;
   bool secureOrigin = false;
   std::vector<std::string> unknownKeys;  // keys of [App] the program does not read

@@ -96,8 +96,6 @@ class AppFolderWalker {
 };
 }  // namespace
 
-std::vector<PackageEntry> CollectAppFiles(const AppFolderOptions& options) {
-  return AppFolderWalker(options).Walk();
-}
+std::vector<PackageEntry> CollectAppFiles(const AppFolderOptions& options) { return AppFolderWalker(options).Walk(); }
 
 }  // namespace vantrel::pack

@@ -11,8 +11,8 @@
 namespace vantrel::pack {
 
 struct AppFolderOptions {
-  std::string folder;              // the web application's folder
-  std::string entryPrefix;         // "DirName/"
+  std::string folder;       // the web application's folder
+  std::string entryPrefix;  // "DirName/"
   bool followOutsideLinks = false;
   std::vector<std::string> excluded;  // files never packed (output, temporary files)
 };

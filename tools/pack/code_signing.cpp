@@ -70,8 +70,9 @@ void CheckSigningKeys(const SigningKeys& keys) {
   throw EVantrelError("This build of vantrel-pack does not sign; sign the packed program with your signing tool");
 #else
   if (FindOnPath(kSigner).empty()) {
-    throw EVantrelError("Cannot sign: osslsigncode is not installed (Debian package osslsigncode); or sign the "
-                        "packed program yourself afterwards");
+    throw EVantrelError(
+        "Cannot sign: osslsigncode is not installed (Debian package osslsigncode); or sign the "
+        "packed program yourself afterwards");
   }
 #endif
 }

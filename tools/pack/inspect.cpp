@@ -95,7 +95,8 @@ std::string InspectProgram(const std::string& path) {
   archive.SetPassword(kPackagePassword);
   archive.Open(TByteView{mapped, file + *imageEnd, static_cast<size_t>(packageEnd - *imageEnd), {}});
   const auto entries = archive.EntryInfos();
-  out += Format("Entries: %llu\n  %-8s %12s %12s  %s\n", static_cast<unsigned long long>(entries.size()), "method", "size", "in package", "name");
+  out += Format("Entries: %llu\n  %-8s %12s %12s  %s\n", static_cast<unsigned long long>(entries.size()), "method",
+                "size", "in package", "name");
   for (const auto& entry : entries) {
     out += Format("  %-8s %12" PRIu64 " %12" PRIu64 "  %s\n", entry.deflated ? "deflated" : "stored", entry.size,
                   entry.compressedSize, entry.name.c_str());

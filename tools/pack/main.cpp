@@ -48,8 +48,9 @@ const char kUsage[] =
     "empty, the two versions 1.0.0.0).\n";
 
 // The resource edits alone, on a program file (used to compare the two builds).
-const char kEditUsage[] = "Usage: vantrel-pack --edit-resources PROGRAM.exe EDITS.txt\n"
-                          "EDITS.txt: UTF-8 lines Icon=FILE.ico and KEY=TEXT for the eleven version texts.\n";
+const char kEditUsage[] =
+    "Usage: vantrel-pack --edit-resources PROGRAM.exe EDITS.txt\n"
+    "EDITS.txt: UTF-8 lines Icon=FILE.ico and KEY=TEXT for the eleven version texts.\n";
 
 class ProgressBar {
  public:
@@ -151,21 +152,36 @@ int Main(const std::vector<std::string>& args) {
       versionGiven = isVersionOption = true;
     }
     if (isVersionOption) continue;
-    if (arg == "--runtime") job.runtimePath = value("--runtime");
-    else if (arg == "--app") job.appDir = value("--app");
-    else if (arg == "--ini") job.iniPath = value("--ini");
-    else if (arg == "--loader") job.loaderPath = value("--loader");
-    else if (arg == "--installer") job.installerPath = value("--installer");
-    else if (arg == "--dir-name") job.dirName = value("--dir-name");
-    else if (arg == "--output" || arg == "-o") job.outputPath = value("--output");
-    else if (arg == "--no-loader") job.noLoader = true;
-    else if (arg == "--sign-cert") job.signing.certificatePath = value("--sign-cert");
-    else if (arg == "--sign-key") job.signing.keyPath = value("--sign-key");
-    else if (arg == "--follow-outside-links") job.followOutsideLinks = true;
-    else if (arg == "--deflate") job.deflate = true;
-    else if (arg == "--store") job.deflate = false;
-    else if (arg == "--icon") job.resourceEdits.iconPath = value("--icon");
-    else if (arg == "--quiet") quiet = true;
+    if (arg == "--runtime")
+      job.runtimePath = value("--runtime");
+    else if (arg == "--app")
+      job.appDir = value("--app");
+    else if (arg == "--ini")
+      job.iniPath = value("--ini");
+    else if (arg == "--loader")
+      job.loaderPath = value("--loader");
+    else if (arg == "--installer")
+      job.installerPath = value("--installer");
+    else if (arg == "--dir-name")
+      job.dirName = value("--dir-name");
+    else if (arg == "--output" || arg == "-o")
+      job.outputPath = value("--output");
+    else if (arg == "--no-loader")
+      job.noLoader = true;
+    else if (arg == "--sign-cert")
+      job.signing.certificatePath = value("--sign-cert");
+    else if (arg == "--sign-key")
+      job.signing.keyPath = value("--sign-key");
+    else if (arg == "--follow-outside-links")
+      job.followOutsideLinks = true;
+    else if (arg == "--deflate")
+      job.deflate = true;
+    else if (arg == "--store")
+      job.deflate = false;
+    else if (arg == "--icon")
+      job.resourceEdits.iconPath = value("--icon");
+    else if (arg == "--quiet")
+      quiet = true;
     else if (arg == "--add") {
       const std::string spec = value("--add");
       const size_t eq = spec.find('=');
@@ -198,9 +214,10 @@ int Main(const std::vector<std::string>& args) {
     const vantrel::pack::PackResult result = vantrel::pack::RunPackJob(job);
     bar.Finish();
     if (!quiet) {
-      const double saved = result.contentSize ? 100.0 * (1.0 - static_cast<double>(result.packageSize) /
-                                                                   static_cast<double>(result.contentSize))
-                                              : 0.0;
+      const double saved =
+          result.contentSize
+              ? 100.0 * (1.0 - static_cast<double>(result.packageSize) / static_cast<double>(result.contentSize))
+              : 0.0;
       std::printf("Wrote %s: package of %.1f KiB for %.1f KiB of files (%.0f%% saved)\n", job.outputPath.c_str(),
                   static_cast<double>(result.packageSize) / 1024.0, static_cast<double>(result.contentSize) / 1024.0,
                   saved);

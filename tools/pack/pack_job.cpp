@@ -34,8 +34,8 @@ std::string OutputTempPath(const fs::path& output) { return output.string() + ".
 std::string PageWithModuleScripts(const std::vector<PackageEntry>& files) {
   for (const PackageEntry& file : files) {
     const std::string lower = AsciiLower(file.name);
-    if (lower.size() < 5 || (lower.compare(lower.size() - 5, 5, ".html") != 0 &&
-                             lower.compare(lower.size() - 4, 4, ".htm") != 0)) {
+    if (lower.size() < 5 ||
+        (lower.compare(lower.size() - 5, 5, ".html") != 0 && lower.compare(lower.size() - 4, 4, ".htm") != 0)) {
       continue;
     }
     std::ifstream in(fs::u8path(file.sourcePath), std::ios::binary);
@@ -69,7 +69,8 @@ void CheckRuntime(const std::string& path) {
   const auto imageEnd = PeImageEnd(bytes.data(), bytes.size());
   if (!imageEnd) throw EVantrelError("\"" + path + "\" is not a Windows program (no PE headers)");
   if (PeCertificateTable(bytes.data(), bytes.size())) {
-    throw EVantrelError("\"" + path + "\" is signed: a package behind its signature would break it; pack the "
+    throw EVantrelError("\"" + path +
+                        "\" is signed: a package behind its signature would break it; pack the "
                         "unsigned runtime and sign the packed program (--sign-cert, --sign-key)");
   }
   if (bytes.size() > *imageEnd) {
@@ -81,7 +82,8 @@ void CheckRuntime(const std::string& path) {
 // the directory are read) and compares it with what was written.
 void VerifyPackage(const std::string& path, uint64_t packageStart, const std::vector<WrittenEntry>& written) {
   const auto file = TMappedFile::Open(Utf8ToUtf16(path));
-  const size_t end = PackageEndInFile(file->Data(), static_cast<size_t>(file->Size()), static_cast<uint32_t>(packageStart));
+  const size_t end =
+      PackageEndInFile(file->Data(), static_cast<size_t>(file->Size()), static_cast<uint32_t>(packageStart));
   if (end <= packageStart) throw EVantrelError("The package of \"" + path + "\" does not read back");
   TByteView view{file, file->Data() + packageStart, static_cast<size_t>(end - packageStart), {}};
   TZipArchive archive;
@@ -133,8 +135,9 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
     RequireFile(job.loaderPath, "Loader library");
     entries.push_back({"WebView2LoaderWin64.dll", job.loaderPath});
   } else if (!job.noLoader) {
-    throw EVantrelError("No loader library given: pass --loader WebView2LoaderWin64.dll, or --no-loader when the "
-                        "program will find one already installed beside it");
+    throw EVantrelError(
+        "No loader library given: pass --loader WebView2LoaderWin64.dll, or --no-loader when the "
+        "program will find one already installed beside it");
   }
   if (!job.installerPath.empty()) {
     RequireFile(job.installerPath, "Runtime installer");
@@ -163,7 +166,8 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
   if (!config.secureOrigin && job.onWarning) {
     const std::string page = PageWithModuleScripts(appFiles);
     if (!page.empty()) {
-      job.onWarning("\"" + page + "\" loads module scripts, which browsers refuse on file:/// pages: set "
+      job.onWarning("\"" + page +
+                    "\" loads module scripts, which browsers refuse on file:/// pages: set "
                     "SecureOrigin=1 in vtl.ini (the app then lives at https://app.localhost/)");
     }
   }

@@ -13,14 +13,14 @@
 namespace vantrel::pack {
 
 struct PackJob {
-  std::string runtimePath;    // VantrelRuntime.exe as built
-  std::string appDir;         // the web application's folder
-  std::string iniPath;        // vtl.ini
-  std::string loaderPath;     // WebView2LoaderWin64.dll, required unless noLoader
-  bool noLoader = false;      // the program relies on a loader already beside it
-  std::string installerPath;  // optional WebView2Installer.exe
+  std::string runtimePath;                                      // VantrelRuntime.exe as built
+  std::string appDir;                                           // the web application's folder
+  std::string iniPath;                                          // vtl.ini
+  std::string loaderPath;                                       // WebView2LoaderWin64.dll, required unless noLoader
+  bool noLoader = false;                                        // the program relies on a loader already beside it
+  std::string installerPath;                                    // optional WebView2Installer.exe
   std::vector<std::pair<std::string, std::string>> extraFiles;  // (stored name, file)
-  std::string dirName;        // folder in the package; default: DirName of vtl.ini (which it then replaces)
+  std::string dirName;              // folder in the package; default: DirName of vtl.ini (which it then replaces)
   bool followOutsideLinks = false;  // pack links that lead outside the app folder
   std::string outputPath;
   std::optional<bool> deflate;  // all deflated, all stored, or (unset) by type

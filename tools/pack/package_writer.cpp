@@ -90,7 +90,9 @@ ZPOS64_T ZCALLBACK TellAfter(voidpf, voidpf stream) {
 }
 long ZCALLBACK SeekAfter(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   const auto* f = static_cast<OffsetFile*>(stream);
-  const int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? SEEK_SET : origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : SEEK_END;
+  const int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
+                     : origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
+                                                        : SEEK_END;
   const int64_t position = static_cast<int64_t>(offset) + (whence == SEEK_SET ? static_cast<int64_t>(f->base) : 0);
   return FileSeek(f->file, position, whence) == 0 ? 0 : -1;
 }
@@ -168,8 +170,8 @@ bool IsCompressibleName(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
   const std::string extension = AsciiLower(name.substr(dot + 1));
-  for (const char* compressible : {"html", "htm", "css", "js", "mjs", "cjs", "json", "map", "svg", "wasm", "txt",
-                                   "xml", "ico", "ini", "md", "csv", "webmanifest", "dll", "exe"}) {
+  for (const char* compressible : {"html", "htm", "css", "js", "mjs", "cjs", "json", "map", "svg", "wasm", "txt", "xml",
+                                   "ico", "ini", "md", "csv", "webmanifest", "dll", "exe"}) {
     if (extension == compressible) return true;
   }
   return false;

@@ -11,8 +11,8 @@
 namespace vantrel::pack {
 
 struct PackageEntry {
-  std::string name;        // stored name, "/" between folders
-  std::string sourcePath;  // file to take the bytes from
+  std::string name;                                // stored name, "/" between folders
+  std::string sourcePath;                          // file to take the bytes from
   std::optional<std::vector<uint8_t>> contents{};  // the bytes themselves, instead of a file
 };
 

@@ -6,7 +6,6 @@
 
 namespace vantrel::pack {
 
-
 void ValidateVersionTexts(const TExeVersionTexts& texts) {
   for (const auto& [key, field] : VersionTextFields()) {
     const ustring& text = texts.*field;

@@ -9,8 +9,8 @@
 namespace vantrel::pack {
 
 struct ResourceEdits {
-  std::string iconPath;                      // an .ico file, or empty
-  std::optional<TExeVersionTexts> version;   // all eleven texts, or none
+  std::string iconPath;                     // an .ico file, or empty
+  std::optional<TExeVersionTexts> version;  // all eleven texts, or none
   bool Empty() const { return iconPath.empty() && !version; }
 };
 

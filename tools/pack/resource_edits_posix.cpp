@@ -16,7 +16,8 @@ void ApplyResourceEdits(const std::string& exePath, const ResourceEdits& edits) 
   std::vector<uint8_t> exe = ReadFileBytes(exePath);
   if (!edits.iconPath.empty()) {
     std::error_code ec;
-    if (!fs::is_regular_file(edits.iconPath, ec)) throw EVantrelError("Icon file not found: \"" + edits.iconPath + "\"");
+    if (!fs::is_regular_file(edits.iconPath, ec))
+      throw EVantrelError("Icon file not found: \"" + edits.iconPath + "\"");
     // Refused before reading: the file may be far larger than any icon.
     if (fs::file_size(edits.iconPath, ec) > kMaxIconFileSize) throw EResourceError("Icon file is too large");
     ChangeIconInImage(exe, ReadFileBytes(edits.iconPath));

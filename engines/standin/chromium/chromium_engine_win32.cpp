@@ -69,7 +69,9 @@ long long MsSinceStart() {
   FILETIME created, exited, kernel, user, now;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
   GetSystemTimeAsFileTime(&now);
-  const auto ticks = [](const FILETIME& t) { return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
   return (ticks(now) - ticks(created)) / 10000;
 }
 
@@ -99,8 +101,9 @@ std::shared_ptr<ChromiumEngine> ChromiumEngine::Start(HelperLaunch& launch, std:
     const auto pids = document.FindMember("pids");
     // Whoever ends these processes in a test ends exactly these.
     if (pids != document.MemberEnd() && pids->value.IsObject()) {
-      home->session().Record("{\"event\":\"engine-processes\",\"helper\":" + std::to_string(Number(pids->value, "helper")) +
-                             ",\"browser\":" + std::to_string(Number(pids->value, "browser")) + "}");
+      home->session().Record(
+          "{\"event\":\"engine-processes\",\"helper\":" + std::to_string(Number(pids->value, "helper")) +
+          ",\"browser\":" + std::to_string(Number(pids->value, "browser")) + "}");
     }
   }
   return std::shared_ptr<ChromiumEngine>(new ChromiumEngine(std::move(link), std::move(home)));
@@ -132,13 +135,14 @@ EngineStarter ChromiumEngineStarter(HelperOptions options) {
       }
       // One page an environment: the first web view gets it.
       auto given = std::make_shared<bool>(false);
-      started(S_OK,
-              [engine, given](const std::shared_ptr<HomeThread>&) -> std::shared_ptr<PageEngine> {
-                if (*given) return nullptr;
-                *given = true;
-                return engine;
-              },
-              version);
+      started(
+          S_OK,
+          [engine, given](const std::shared_ptr<HomeThread>&) -> std::shared_ptr<PageEngine> {
+            if (*given) return nullptr;
+            *given = true;
+            return engine;
+          },
+          version);
     }).detach();
   };
 }
@@ -176,7 +180,9 @@ void ChromiumEngine::Listen() {
           Post([weak, shared] {
             auto self = weak.lock();
             if (!self) return;
-            if (!self->pageView_.Painted()) self->home_->session().Record("{\"event\":\"first-paint\",\"ms\":" + std::to_string(MsSinceStart()) + "}");
+            if (!self->pageView_.Painted())
+              self->home_->session().Record("{\"event\":\"first-paint\",\"ms\":" + std::to_string(MsSinceStart()) +
+                                            "}");
             self->pageView_.Show(std::move(*shared));
           });
           return;
@@ -257,8 +263,8 @@ void ChromiumEngine::Handle(const std::string& line) {
     view->RaiseContentLoading(Flag(event, "errorPage"));
   } else if (kind == "navigationCompleted") {
     const bool success = Flag(event, "success");
-    view->RaiseNavigationCompleted(success,
-                                   success ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : WebErrorStatusOf(Text(event, "errorText")));
+    view->RaiseNavigationCompleted(
+        success, success ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : WebErrorStatusOf(Text(event, "errorText")));
     if (!navigated_) {
       navigated_ = true;
       home_->session().scenario().HostNavigated(home_);
@@ -301,9 +307,7 @@ void ChromiumEngine::Answer(const std::string& requestId, const WebView::HostAns
 
 void ChromiumEngine::Navigate(const ustring& uri) { Send("{\"op\":\"navigate\",\"url\":" + J(uri) + "}"); }
 
-void ChromiumEngine::AddScript(const ustring& source) {
-  Send("{\"op\":\"addScript\",\"source\":" + J(source) + "}");
-}
+void ChromiumEngine::AddScript(const ustring& source) { Send("{\"op\":\"addScript\",\"source\":" + J(source) + "}"); }
 
 void ChromiumEngine::FailPending() {
   // Nothing will answer them now.
@@ -350,7 +354,9 @@ void ChromiumEngine::Capture(std::function<void(HRESULT, const std::string&)> do
 // Page.reload: also a page whose renderer crashed is loaded again.
 void ChromiumEngine::Reload() { Send("{\"op\":\"reload\"}"); }
 
-void ChromiumEngine::Stop() { RunScript("window.stop()", [](HRESULT, const ustring&) {}); }
+void ChromiumEngine::Stop() {
+  RunScript("window.stop()", [](HRESULT, const ustring&) {});
+}
 
 void ChromiumEngine::Place(HWND parent, const RECT& bounds, bool visible) {
   pageView_.Place(parent, bounds, visible);
@@ -413,9 +419,10 @@ bool ChromiumEngine::PlayStep(const std::string& verb, const std::string& argume
 }
 
 void ChromiumEngine::Click(const std::string& selector, std::function<void()> next) {
-  const std::string script = "(() => { const e = document.querySelector(" + JsonQuoteUtf8(selector) +
-                             "); if (!e) return null; e.scrollIntoView({block: 'center'});"
-                             " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()";
+  const std::string script =
+      "(() => { const e = document.querySelector(" + JsonQuoteUtf8(selector) +
+      "); if (!e) return null; e.scrollIntoView({block: 'center'});"
+      " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()";
   std::weak_ptr<ChromiumEngine> weak = weak_from_this();
   std::shared_ptr<HomeThread> home = home_;
   RunScript(script, [weak, home, selector, next](HRESULT, const ustring& result) {
@@ -447,9 +454,11 @@ void ChromiumEngine::WaitFor(const std::string& script, DWORD deadline, std::fun
       next();
       return;
     }
-    home->Post([weak, script, deadline, next] {
-      if (auto again = weak.lock()) again->WaitFor(script, deadline, next);
-    }, 100);
+    home->Post(
+        [weak, script, deadline, next] {
+          if (auto again = weak.lock()) again->WaitFor(script, deadline, next);
+        },
+        100);
   });
 }
 

@@ -21,9 +21,9 @@
 namespace vantrel::standin::chromium {
 
 struct HelperOptions {
-  ustring node;             // Windows path of node (Linux's, through Z:)
-  std::string helperPath;   // Linux path of helper.mjs
-  std::string profile;      // Linux path of the user data folder (empty: a temporary profile)
+  ustring node;            // Windows path of node (Linux's, through Z:)
+  std::string helperPath;  // Linux path of helper.mjs
+  std::string profile;     // Linux path of the user data folder (empty: a temporary profile)
   unsigned startSeconds = 30;
 };
 

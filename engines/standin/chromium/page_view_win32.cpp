@@ -32,11 +32,20 @@ struct NamedKey {
   const char* code;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {VK_BACK, "Backspace", "Backspace"}, {VK_TAB, "Tab", "Tab"},        {VK_RETURN, "Enter", "Enter"},
-    {VK_ESCAPE, "Escape", "Escape"},     {VK_LEFT, "ArrowLeft", "ArrowLeft"}, {VK_UP, "ArrowUp", "ArrowUp"},
-    {VK_RIGHT, "ArrowRight", "ArrowRight"}, {VK_DOWN, "ArrowDown", "ArrowDown"}, {VK_DELETE, "Delete", "Delete"},
-    {VK_HOME, "Home", "Home"},           {VK_END, "End", "End"},        {VK_PRIOR, "PageUp", "PageUp"},
-    {VK_NEXT, "PageDown", "PageDown"},   {VK_SPACE, " ", "Space"},
+    {VK_BACK, "Backspace", "Backspace"},
+    {VK_TAB, "Tab", "Tab"},
+    {VK_RETURN, "Enter", "Enter"},
+    {VK_ESCAPE, "Escape", "Escape"},
+    {VK_LEFT, "ArrowLeft", "ArrowLeft"},
+    {VK_UP, "ArrowUp", "ArrowUp"},
+    {VK_RIGHT, "ArrowRight", "ArrowRight"},
+    {VK_DOWN, "ArrowDown", "ArrowDown"},
+    {VK_DELETE, "Delete", "Delete"},
+    {VK_HOME, "Home", "Home"},
+    {VK_END, "End", "End"},
+    {VK_PRIOR, "PageUp", "PageUp"},
+    {VK_NEXT, "PageDown", "PageDown"},
+    {VK_SPACE, " ", "Space"},
 };
 
 void RegisterClassOnce() {
@@ -60,14 +69,14 @@ bool DecodePicture(const std::string& bytes, Picture& picture) {
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(factory.Put()))))
     return false;
-  ComPtr<IStream> stream =
-      ComPtr<IStream>::Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+  ComPtr<IStream> stream = ComPtr<IStream>::Attach(
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;
   UINT width = 0, height = 0;
-  if (!stream || FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                                          decoder.Put())) ||
+  if (!stream ||
+      FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Put())) ||
       FAILED(decoder->GetFrame(0, frame.Put())) || FAILED(factory->CreateFormatConverter(converter.Put())) ||
       FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom)) ||
@@ -76,8 +85,8 @@ bool DecodePicture(const std::string& bytes, Picture& picture) {
   picture.width = static_cast<int>(width);
   picture.height = static_cast<int>(height);
   picture.pixels.resize(size_t(width) * height * 4);
-  return SUCCEEDED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(picture.pixels.size()),
-                                         picture.pixels.data()));
+  return SUCCEEDED(
+      converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(picture.pixels.size()), picture.pixels.data()));
 }
 
 PageView::~PageView() {
@@ -92,8 +101,8 @@ void PageView::Place(HWND parent, const RECT& bounds, bool visible) {
   if (!window_ || !IsWindow(window_) || GetParent(window_) != parent) {
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
     RegisterClassOnce();
-    window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 0, 0, parent,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 0, 0, parent, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
     if (!window_) return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PageView::Procedure));
@@ -185,18 +194,17 @@ LRESULT PageView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
       std::string named;
       for (const NamedKey& key : kNamedKeys) {
-        if (key.virtualKey == wParam)
-          named = std::string(",\"key\":\"") + key.key + "\",\"code\":\"" + key.code + "\"";
+        if (key.virtualKey == wParam) named = std::string(",\"key\":\"") + key.key + "\",\"code\":\"" + key.code + "\"";
       }
-      sink_(std::string("{\"op\":\"key\",\"type\":\"") + (down ? "rawKeyDown" : "keyUp") +
-            "\",\"virtualKey\":" + std::to_string(wParam) + named + ",\"modifiers\":" + std::to_string(Modifiers()) +
-            "}");
+      sink_(std::string("{\"op\":\"key\",\"type\":\"") + (down ? "rawKeyDown" : "keyUp") + "\",\"virtualKey\":" +
+            std::to_string(wParam) + named + ",\"modifiers\":" + std::to_string(Modifiers()) + "}");
       return message == WM_SYSKEYDOWN || message == WM_SYSKEYUP ? DefWindowProcW(window_, message, wParam, lParam) : 0;
     }
     case WM_CHAR: {
       const wchar_t c = static_cast<wchar_t>(wParam);
       if (c < 0x20 && c != L'\r') return 0;  // editing keys went as key events
-      sink_("{\"op\":\"key\",\"type\":\"char\",\"text\":" + vantrel::JsonQuoteUtf8(Utf16ToUtf8(ustring(1, static_cast<char16_t>(c)))) +
+      sink_("{\"op\":\"key\",\"type\":\"char\",\"text\":" +
+            vantrel::JsonQuoteUtf8(Utf16ToUtf8(ustring(1, static_cast<char16_t>(c)))) +
             ",\"modifiers\":" + std::to_string(Modifiers()) + "}");
       return 0;
     }

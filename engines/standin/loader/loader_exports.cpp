@@ -55,8 +55,8 @@ EngineStarter StarterFromEnvironment() {
 
 HRESULT ReportVersion(const char* call, PCWSTR folder, LPWSTR* versionInfo) {
   const std::string version = InstalledVersion();
-  ProcessSession().Record(std::string("{\"call\":\"") + call + "\",\"folder\":" +
-                          (folder ? J(folder) : std::string("null")) + ",\"answer\":" + J(version) +
+  ProcessSession().Record(std::string("{\"call\":\"") + call +
+                          "\",\"folder\":" + (folder ? J(folder) : std::string("null")) + ",\"answer\":" + J(version) +
                           ",\"env\":" + BrowserEnvironmentJson() + "}");
   if (!versionInfo) return E_POINTER;
   *versionInfo = nullptr;
@@ -69,23 +69,24 @@ HRESULT ReportVersion(const char* call, PCWSTR folder, LPWSTR* versionInfo) {
 
 extern "C" {
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder,
-                                                                                          LPWSTR* versionInfo) {
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder, LPWSTR* versionInfo) {
   return ReportVersion("GetAvailableCoreWebView2BrowserVersionString", browserExecutableFolder, versionInfo);
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE GetCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder,
-                                                                                 LPWSTR* versionInfo) {
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder, LPWSTR* versionInfo) {
   return ReportVersion("GetCoreWebView2BrowserVersionString", browserExecutableFolder, versionInfo);
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE
-CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   return EnvironmentSession().CreateEnvironment(handler, StarterFromEnvironment());
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   return EnvironmentSession().CreateEnvironment(handler, StarterFromEnvironment());
 }
 

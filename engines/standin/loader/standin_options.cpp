@@ -15,9 +15,7 @@ std::wstring Wide(const std::string& text) {
   return std::wstring(utf16.begin(), utf16.end());
 }
 
-std::string Utf8(const wchar_t* text) {
-  return Utf16ToUtf8(ustring(reinterpret_cast<const char16_t*>(text)));
-}
+std::string Utf8(const wchar_t* text) { return Utf16ToUtf8(ustring(reinterpret_cast<const char16_t*>(text))); }
 
 // The variable's value; `present` says whether it is set at all.
 std::string Variable(const std::string& name, bool* present = nullptr) {
@@ -52,7 +50,8 @@ Config ConfigFromEnvironment() {
   Config config;
   config.environmentResult = ResultOption("ENVIRONMENT_RESULT");
   config.controllerResult = ResultOption("CONTROLLER_RESULT");
-  config.scriptCompletionDelayMs = static_cast<unsigned>(std::strtoul(StandInOption("SCRIPT_DELAY_MS").c_str(), nullptr, 10));
+  config.scriptCompletionDelayMs =
+      static_cast<unsigned>(std::strtoul(StandInOption("SCRIPT_DELAY_MS").c_str(), nullptr, 10));
   // Chromium offers every frame's and worker's requests, as current
   // runtimes do through ICoreWebView2_22; the scripted engine only when asked.
   const std::string offer22 = StandInOption("OFFER_22");

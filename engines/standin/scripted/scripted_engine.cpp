@@ -67,11 +67,12 @@ void ScriptedEngine::Refresh() {
 
 EngineStarter ScriptedEngineStarter() {
   return [](const std::shared_ptr<HomeThread>& home, EngineStarted started) {
-    started(home->session().config().environmentResult,
-            [](const std::shared_ptr<HomeThread>& forHome) -> std::shared_ptr<PageEngine> {
-              return std::make_shared<ScriptedEngine>(forHome);
-            },
-            "");
+    started(
+        home->session().config().environmentResult,
+        [](const std::shared_ptr<HomeThread>& forHome) -> std::shared_ptr<PageEngine> {
+          return std::make_shared<ScriptedEngine>(forHome);
+        },
+        "");
   };
 }
 
