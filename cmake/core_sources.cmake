@@ -1,7 +1,8 @@
 # The portable core: builds for Linux and for Windows alike.
 set(VANTREL_CORE_SOURCES
-  platform/ustring.cpp
-  platform/path_root.cpp
+  shared/base/ustring.cpp
+  shared/base/path_root.cpp
+  platform/str_utils_folders.cpp
   platform/swallowed_errors.cpp
   shared/pe/pe_image.cpp
   shared/package/exe_utils.cpp

@@ -43,8 +43,8 @@ target_include_directories(vantrel_core SYSTEM PUBLIC "${VANTREL_RAPIDJSON_INCLU
 
 # Windows-only services shared by the program and the Windows test programs.
 add_library(vantrel_win32 STATIC
-  shared/base/sys_utils_win32.cpp
-  shared/base/str_utils_ole_win32.cpp
+  platform/win32/sys_utils_win32.cpp
+  platform/win32/str_utils_ole_win32.cpp
   shared/pe/exe_resources_win32.cpp
   shared/pe/program_image_win32.cpp
   platform/win32/dialog_automation.cpp

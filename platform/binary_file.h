@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 
@@ -46,8 +46,5 @@ void ForceDirectories(const ustring& path);
 // Replaces `to` by `from` (both on the same volume); throws EFileError.
 void RenameFile(const ustring& from, const ustring& to);
 void DeleteFileIfPresent(const ustring& path);
-
-// The system's ANSI code page, for text files without a byte-order mark.
-ustring DecodeAnsi(const uint8_t* data, size_t size);
 
 }  // namespace vantrel

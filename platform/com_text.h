@@ -3,7 +3,7 @@
 // elsewhere, both UTF-16 code units.
 #include <cstring>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/win_types.h"
 
 namespace vantrel {

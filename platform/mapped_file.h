@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

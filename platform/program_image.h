@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "runtime/localized_messages.h"
 #include "shared/edge/edge_loader_path.h"
 #include "shared/config/app_id.h"

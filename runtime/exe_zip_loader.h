@@ -2,7 +2,7 @@
 // Start-up: find and open the package, read the configuration, check the
 // identity, make the folders, provision the browser and apply the password.
 #include "platform/program_image.h"
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "runtime/startup_host.h"
 #include "runtime/startup_values.h"
 

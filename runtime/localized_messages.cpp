@@ -1,6 +1,6 @@
 #include "runtime/localized_messages.h"
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the main window takes from the [App] section: size, size limits,
 // style, border and order, with values outside their ranges made safe.
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "shared/bridge/bridge_platform.h"
 
 namespace vantrel {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

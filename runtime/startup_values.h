@@ -3,7 +3,7 @@
 // only read afterwards, freed when the process ends.
 #include <memory>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "shared/package/exe_utils.h"
 #include "shared/config/mem_ini_file.h"
 #include "shared/package/package_password.h"

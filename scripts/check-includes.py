@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header of a layer above its own.
 
-The layers, lowest first: platform (the operating system, COM glue and the
-WebView2 declarations), shared/base (strings, text files, streams), then
-shared/config (INI, identifiers) and shared/pe (PE images, resources, icons)
-beside each other, shared/package (the ZIP package, its cipher and its place
-in the program file), shared/edge (the browser control), shared/hosting,
-shared/bridge, then the program (runtime), the packer (tools/pack) and the
-WebView2 stand-in (engines/standin, whose engines sit above its object model and its
-loader above both). Tests and benchmarks may include anything. A folder may
+The layers, lowest first: shared/base (text, errors, strings, streams:
+plain C++), platform (the operating system, COM glue and the WebView2
+declarations), then shared/config (INI, identifiers) and shared/pe (PE
+images, resources, icons) beside each other, shared/package (the ZIP
+package, its cipher and its place in the program file), shared/edge (the
+browser control), shared/hosting, shared/bridge, then the program (runtime),
+the packer (tools/pack) and the WebView2 stand-in (engines/standin, whose
+engines sit above its object model and its loader above both). Tests and benchmarks may include anything. A folder may
 include only its own headers and those of the layers it is allowed to see, so
 no include runs the wrong way and no two folders include each other.
 """
@@ -16,11 +16,11 @@ import os
 import re
 import sys
 
-BASE = ["platform", "shared/base"]
+BASE = ["shared/base", "platform"]
 LOWER = BASE + ["shared/config", "shared/pe", "shared/package"]
 ALLOWED = {
-    "platform": ["platform"],
-    "shared/base": BASE,
+    "shared/base": ["shared/base"],
+    "platform": BASE,
     "shared/config": BASE + ["shared/config"],
     "shared/pe": BASE + ["shared/pe"],
     "shared/package": BASE + ["shared/pe", "shared/package"],

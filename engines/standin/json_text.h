@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/com_text.h"
-#include "platform/json_quote.h"
-#include "platform/ustring.h"
+#include "shared/base/json_quote.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel::standin {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/webview2/webview2.h"
 
 namespace vantrel::standin {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/webview2/webview2.h"
 
 namespace vantrel::standin {

@@ -14,7 +14,7 @@
 
 #include "engines/standin/home_thread.h"
 #include "engines/standin/transcript.h"
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/webview2/webview2.h"
 
 namespace vantrel::standin {

@@ -11,7 +11,7 @@
 
 #include "engines/standin/home_thread.h"
 #include "engines/standin/system.h"
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/unique_handle.h"
 

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include "platform/binary_file.h"
-#include "platform/errors.h"
+#include "shared/base/text_file.h"
+#include "shared/base/errors.h"
 
 namespace vantrel {
 

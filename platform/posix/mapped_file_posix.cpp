@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 
 namespace vantrel {
 

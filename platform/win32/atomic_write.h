@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel::win32 {
 

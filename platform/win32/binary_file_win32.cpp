@@ -1,7 +1,8 @@
 #include "platform/binary_file.h"
+#include "shared/base/text_file.h"
 
-#include "platform/path_root.h"
-#include "platform/errors.h"
+#include "shared/base/path_root.h"
+#include "shared/base/errors.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
 

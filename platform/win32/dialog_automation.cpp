@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/json_quote.h"
+#include "shared/base/json_quote.h"
 #include "platform/win32/win_text.h"
 
 namespace vantrel::win32 {

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel::win32 {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
 

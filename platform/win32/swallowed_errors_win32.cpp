@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/swallowed_errors.h"
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/win32/unique_handle.h"
 
 namespace vantrel {

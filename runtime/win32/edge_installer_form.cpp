@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/window_proc.h"
 

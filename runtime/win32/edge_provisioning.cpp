@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "platform/binary_file.h"
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "shared/pe/program_image_win32.h"
 #include "platform/win32/win_text.h"
 #include "runtime/exe_zip_loader.h"
 #include "runtime/localized_messages.h"
 #include "runtime/win32/edge_installer_form.h"
 #include "shared/edge/edge_loader_path.h"
-#include "shared/base/sys_utils_win32.h"
+#include "platform/win32/sys_utils_win32.h"
 
 namespace vantrel {
 

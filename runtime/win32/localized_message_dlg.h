@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "runtime/startup_host.h"
 
 namespace vantrel {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/win32/window_proc.h"
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/win_text.h"

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/window_proc.h"

@@ -4,7 +4,7 @@
 // instead of ending without a sign.
 #include <windows.h>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/win32/unique_handle.h"
 
 namespace vantrel {

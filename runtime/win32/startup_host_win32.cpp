@@ -5,7 +5,7 @@
 
 #include "platform/binary_file.h"
 #include "shared/pe/program_image_win32.h"
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/win_text.h"
 #include "runtime/exe_zip_loader.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

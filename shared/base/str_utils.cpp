@@ -4,7 +4,6 @@
 #include <random>
 #include <regex>
 
-#include "platform/binary_file.h"
 #include "shared/base/text_file.h"
 
 namespace vantrel {
@@ -18,25 +17,6 @@ bool IsWordCharacter(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0xC0;
 }
 
-ustring FileNameOf(const ustring& path) {
-  const size_t cut = path.find_last_of(u"\\/:");
-  return cut == ustring::npos ? path : path.substr(cut + 1);
-}
-
-ustring FolderOf(const ustring& path) {
-  const size_t cut = path.find_last_of(u"\\/:");
-  return cut == ustring::npos ? ustring() : path.substr(0, cut + 1);
-}
-
-ustring WithSeparator(const ustring& path) {
-#ifdef _WIN32
-  constexpr char16_t kSeparator = u'\\';
-#else
-  constexpr char16_t kSeparator = u'/';
-#endif
-  return !path.empty() && (path.back() == u'\\' || path.back() == u'/') ? path : path + kSeparator;
-}
-
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -45,6 +25,25 @@ int HexValue(char16_t c) {
 }
 
 }  // namespace
+
+ustring PathFileName(const ustring& path) {
+  const size_t cut = path.find_last_of(u"\\/:");
+  return cut == ustring::npos ? path : path.substr(cut + 1);
+}
+
+ustring PathFolder(const ustring& path) {
+  const size_t cut = path.find_last_of(u"\\/:");
+  return cut == ustring::npos ? ustring() : path.substr(0, cut + 1);
+}
+
+ustring PathWithSeparator(const ustring& path) {
+#ifdef _WIN32
+  constexpr char16_t kSeparator = u'\\';
+#else
+  constexpr char16_t kSeparator = u'/';
+#endif
+  return !path.empty() && (path.back() == u'\\' || path.back() == u'/') ? path : path + kSeparator;
+}
 
 ustring PercentDecodeUtf8(ustring_view text) {
   std::string bytes;
@@ -182,17 +181,6 @@ ustring TStrUtils::GetRandomString(int ALength, ustring_view ACharSequence) {
 
 ustring TStrUtils::GetControlRandomSuffix(ustring_view Name) {
   return ustring(Name) + u"-" + GetRandomString(10, u"abcdefghijklmnopqrstuvwxyz1234567890");
-}
-
-ustring TStrUtils::GetCompilerCacheDir(const ustring& AppFilePath, const ustring& Suffix, const ustring& TempCache,
-                                       const ustring& DefaultDir) {
-  if (AppFilePath.empty()) return WithSeparator(WithSeparator(DefaultDir) + TempCache);
-  ustring name = FileNameOf(AppFilePath);
-  const size_t dot = name.rfind(u'.');
-  if (dot != ustring::npos) name.resize(dot);
-  const ustring folder = FolderOf(AppFilePath);
-  const ustring base = !folder.empty() && DirectoryExists(folder) ? folder : DefaultDir;
-  return WithSeparator(WithSeparator(base) + name + Suffix);
 }
 
 void TStrUtils::GetUrlArguments(ustring_view URL, std::vector<ustring>& Arguments) {

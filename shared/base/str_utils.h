@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #ifdef _WIN32
 #include <oaidl.h>
 #endif
@@ -15,6 +15,12 @@ using TArrayStrings = std::vector<ustring>;
 
 enum TStringSearchOption : unsigned { soDown = 1u << 0, soMatchCase = 1u << 1, soWholeWord = 1u << 2 };
 using TStringSearchOptions = unsigned;
+
+// The last part of a path (after "\\", "/" or ":"), the folder before it
+// (with its separator), and a folder with a separator at its end.
+ustring PathFileName(const ustring& path);
+ustring PathFolder(const ustring& path);
+ustring PathWithSeparator(const ustring& path);
 
 class TStrUtils {
  public:

@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "platform/binary_file.h"
-
 namespace vantrel {
 
 namespace {

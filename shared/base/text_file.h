@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 
 ustring DecodeTextWithBom(const uint8_t* data, size_t size);
+
+// The system's ANSI code page, for text files without a byte-order mark;
+// each system's platform layer implements it (binary_file_*.cpp).
+ustring DecodeAnsi(const uint8_t* data, size_t size);
 
 // Splits at CR LF, LF or CR. A final line break does not start another line.
 std::vector<ustring> SplitLines(ustring_view text);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

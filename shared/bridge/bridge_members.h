@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors.h"
-#include "platform/ustring.h"
+#include "shared/base/errors.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

@@ -4,13 +4,13 @@
 #include <shobjidl.h>
 
 #include "platform/binary_file.h"
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/com_ptr.h"
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/atomic_write.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
-#include "shared/base/sys_utils_win32.h"
+#include "platform/win32/sys_utils_win32.h"
 
 namespace vantrel {
 

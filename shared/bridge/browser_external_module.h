@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "shared/bridge/bridge_members.h"
 #include "shared/bridge/bridge_platform.h"
 #include "shared/edge/edge_browser.h"

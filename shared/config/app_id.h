@@ -4,7 +4,7 @@
 // harmless file-name component.
 #include <string>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

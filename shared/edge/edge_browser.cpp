@@ -7,7 +7,7 @@
 #include "platform/com_object.h"
 #include "platform/com_text.h"
 #include "platform/swallowed_errors.h"
-#include "shared/base/memory_istream.h"
+#include "platform/memory_istream.h"
 #include "shared/base/text_file.h"
 
 namespace vantrel {

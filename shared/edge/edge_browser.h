@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/com_ptr.h"
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/webview2/webview2.h"
 #include "shared/edge/event_subscriptions.h"
 #include "shared/edge/edge_event_args.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

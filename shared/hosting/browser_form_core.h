@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "shared/edge/edge_browser.h"
 #include "shared/hosting/app_origin.h"
 #include "shared/hosting/package_resource_server.h"

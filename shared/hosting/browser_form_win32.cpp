@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "shared/pe/program_image_win32.h"
-#include "shared/base/sys_utils_win32.h"
+#include "platform/win32/sys_utils_win32.h"
 #include "shared/base/text_file.h"
 
 namespace vantrel {

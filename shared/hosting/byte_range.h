@@ -3,7 +3,7 @@
 // as browsers ask for it ("bytes=first-last", "bytes=first-", "bytes=-suffix").
 #include <cstdint>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/win32/win_text.h"
 #include "shared/base/command_line.h"
 

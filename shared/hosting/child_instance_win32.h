@@ -6,7 +6,7 @@
 // secret, and the child uses it up. Arguments alone prove nothing.
 #include <windows.h>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "platform/win32/unique_handle.h"
 
 namespace vantrel::win32 {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/ustring.h"
+#include "shared/base/errors.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

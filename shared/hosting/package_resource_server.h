@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "shared/edge/edge_browser.h"
 #include "shared/hosting/mime_table.h"
 #include "shared/base/byte_source.h"

@@ -5,7 +5,7 @@
 // of the name, and percent-escapes are decoded as UTF-8.
 #include <optional>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/binary_file.h"
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/mapped_file.h"
 #include "shared/package/package_bounds.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/program_image.h"
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "shared/base/byte_view.h"
 #include "shared/base/memory_stream.h"
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/ustring.h"
+#include "shared/base/errors.h"
+#include "shared/base/ustring.h"
 #include "shared/base/byte_source.h"
 #include "shared/base/byte_view.h"
 #include "shared/base/memory_stream.h"

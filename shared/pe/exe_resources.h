@@ -3,8 +3,8 @@
 // texts of its version information.
 #include <array>
 
-#include "platform/errors.h"
-#include "platform/ustring.h"
+#include "shared/base/errors.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 
 namespace vantrel {
 

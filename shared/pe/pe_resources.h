@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 
 namespace vantrel {
 

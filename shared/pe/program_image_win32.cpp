@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/win_text.h"
 #include "shared/pe/pe_image.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/com_text.h"
-#include "shared/base/memory_istream.h"
+#include "platform/memory_istream.h"
 #include "tests/unit/test_browser.h"
 
 namespace vantrel {

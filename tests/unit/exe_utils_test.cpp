@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "shared/package/package_bounds.h"
 #include "tests/unit/test_support.h"
 

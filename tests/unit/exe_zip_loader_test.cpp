@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "shared/edge/edge_loader_path.h"
 #include "tests/unit/test_support.h"
 

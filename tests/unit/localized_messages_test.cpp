@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 
 namespace vantrel {
 namespace {

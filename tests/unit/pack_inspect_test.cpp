@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "shared/pe/pe_image.h"
 #include "tests/unit/test_support.h"
 #include "tools/pack/pack_job.h"

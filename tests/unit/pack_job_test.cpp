@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "runtime/startup_values.h"
 #include "shared/package/zip_archive.h"
 #include "tests/unit/test_support.h"

@@ -8,7 +8,7 @@
 #include "engines/standin/chromium/net_errors.h"
 #include "platform/com_object.h"
 #include "platform/com_text.h"
-#include "shared/base/memory_istream.h"
+#include "platform/memory_istream.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Where the creatable folders of a Windows path begin.
-#include "platform/path_root.h"
+#include "shared/base/path_root.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 #include "shared/pe/pe_resources.h"
 
 using namespace vantrel;

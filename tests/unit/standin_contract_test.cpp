@@ -8,7 +8,7 @@
 #include "engines/standin/browser_objects.h"
 #include "engines/standin/page_actions.h"
 #include "platform/com_object.h"
-#include "shared/base/memory_istream.h"
+#include "platform/memory_istream.h"
 #include "tests/unit/test_browser.h"
 
 namespace vantrel {

@@ -12,7 +12,7 @@
 #include "engines/standin/page_actions.h"
 #include "engines/standin/session.h"
 #include "platform/com_text.h"
-#include "shared/base/memory_istream.h"
+#include "platform/memory_istream.h"
 #include "shared/edge/edge_browser.h"
 
 namespace vantrel::test {

@@ -11,7 +11,7 @@
 
 #include "platform/win32/win_text.h"
 #include "shared/bridge/bridge_platform_win32.h"
-#include "shared/base/sys_utils_win32.h"
+#include "platform/win32/sys_utils_win32.h"
 #include "tests/win32/check.h"
 
 using namespace vantrel;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/com_text.h"
-#include "shared/base/memory_istream.h"
+#include "platform/memory_istream.h"
 #include "platform/win32/win_text.h"
 #include "shared/edge/edge_browser_win32.h"
 #include "shared/edge/edge_loader.h"

@@ -8,7 +8,7 @@
 #include "runtime/win32/localized_message_dlg.h"
 #include "shared/base/command_line.h"
 #include "shared/base/str_utils.h"
-#include "shared/base/sys_utils_win32.h"
+#include "platform/win32/sys_utils_win32.h"
 #include "tests/win32/check.h"
 
 using namespace vantrel;

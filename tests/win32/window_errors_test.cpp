@@ -8,7 +8,7 @@
 
 #include "platform/win32/win_text.h"
 #include "platform/win32/window_proc.h"
-#include "shared/base/sys_utils_win32.h"
+#include "platform/win32/sys_utils_win32.h"
 #include "tests/win32/check.h"
 
 using namespace vantrel;

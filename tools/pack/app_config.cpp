@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/errors.h"
-#include "platform/ustring.h"
+#include "shared/base/errors.h"
+#include "shared/base/ustring.h"
 #include "shared/config/app_id.h"
 #include "shared/config/mem_ini_file.h"
 #include "shared/base/text_file.h"

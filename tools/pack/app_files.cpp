@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 
 namespace fs = std::filesystem;
 

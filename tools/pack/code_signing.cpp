@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 
 namespace vantrel::pack {
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/mapped_file.h"
 #include "shared/package/package_password.h"
 #include "shared/package/package_bounds.h"

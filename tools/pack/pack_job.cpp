@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/binary_file.h"
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/mapped_file.h"
 #include "shared/package/package_password.h"
 #include "shared/package/package_bounds.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <random>
 
-#include "platform/errors.h"
-#include "platform/ustring.h"
+#include "shared/base/errors.h"
+#include "shared/base/ustring.h"
 #include "shared/package/pkware_cipher.h"
 
 namespace vantrel::pack {

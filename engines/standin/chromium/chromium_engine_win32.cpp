@@ -12,7 +12,7 @@
 #include "engines/standin/chromium/net_errors.h"
 #include "engines/standin/json_text.h"
 #include "engines/standin/scenario.h"
-#include "platform/json_quote.h"
+#include "shared/base/json_quote.h"
 
 namespace vantrel::standin::chromium {
 

@@ -16,7 +16,7 @@
 
 #include "platform/win32/unique_handle.h"
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel::standin::chromium {
 

@@ -6,8 +6,8 @@
 #include <windowsx.h>
 
 #include "platform/com_ptr.h"
-#include "platform/json_quote.h"
-#include "platform/ustring.h"
+#include "shared/base/json_quote.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel::standin::chromium {
 

@@ -1,4 +1,4 @@
-#include "shared/base/sys_utils_win32.h"
+#include "platform/win32/sys_utils_win32.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/errors.h"
+#include "shared/base/errors.h"
 #include "platform/com_ptr.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"

@@ -3,7 +3,7 @@
 // device, not a folder that could be created.
 #include <cstddef>
 
-#include "platform/ustring.h"
+#include "shared/base/ustring.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "platform/path_root.h"
+#include "shared/base/path_root.h"
 
 namespace vantrel {
 
