@@ -94,6 +94,18 @@ TResourceAnswer PlainAnswer(int status, const char16_t* reason) {
 bool HasControlCharacter(const ustring& path) {
   return std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
 }
+
+// Where the app keeps the file at `path` (relative, "/" between folders):
+// its entry in the package, when the app comes packaged, and the file in
+// the folder beside the program.
+std::optional<std::string> PackageEntryOf(const ustring& path, const TResourceServerInputs& inputs) {
+  if (inputs.AppDirName.empty() || !inputs.ExeZip) return std::nullopt;
+  return Utf16ToUtf8(inputs.AppDirName + u"/" + path);
+}
+
+ustring AppFolderFileOf(const ustring& path, const TResourceServerInputs& inputs) {
+  return inputs.AppDirPath + ReplaceAll(path, u"/", u"\\");
+}
 }  // namespace
 
 ustring BrowserContentType(const ustring& fileName, const ustring& looked) {
@@ -126,11 +138,8 @@ bool IsAppFileAddress(const ustring& uri, const TResourceServerInputs& inputs) {
   if (path.empty() || path.back() == u'/' || path.back() == u'\\' || HasControlCharacter(path) || PathClimbsOut(path)) {
     return false;
   }
-  if (!inputs.AppDirName.empty() && inputs.ExeZip &&
-      inputs.ExeZip->EntrySize(Utf16ToUtf8(inputs.AppDirName + u"/" + path))) {
-    return true;
-  }
-  return !inputs.AppDirPath.empty() && FileExists(inputs.AppDirPath + ReplaceAll(path, u"/", u"\\"));
+  if (const auto entry = PackageEntryOf(path, inputs); entry && inputs.ExeZip->EntrySize(*entry)) return true;
+  return !inputs.AppDirPath.empty() && FileExists(AppFolderFileOf(path, inputs));
 }
 
 std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const TResourceServerInputs& inputs,
@@ -145,16 +154,15 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
   answer.ContentType = BrowserContentType(fileName, inputs.ContentTypes ? inputs.ContentTypes->GetFileMIMEType(fileName)
                                                                         : TMimeTypeCache().GetFileMIMEType(fileName));
 
-  if (!inputs.AppDirName.empty() && inputs.ExeZip) {
-    const std::string entry = Utf16ToUtf8(inputs.AppDirName + u"/" + path);
-    if (const auto size = inputs.ExeZip->EntrySize(entry)) {
+  if (const auto entry = PackageEntryOf(path, inputs)) {
+    if (const auto size = inputs.ExeZip->EntrySize(*entry)) {
       const auto [first, length] = AnsweredBytes(ApplyRange(answer, ParseByteRange(rangeHeader, *size), *size), *size);
-      answer.Body = inputs.ExeZip->OpenRange(entry, first, length);
+      answer.Body = inputs.ExeZip->OpenRange(*entry, first, length);
       if (answer.Body) return answer;
     }
   }
   // The secure origin serves the app's files only: never a literal path.
-  std::vector<ustring> candidates{inputs.AppDirPath + ReplaceAll(path, u"/", u"\\")};
+  std::vector<ustring> candidates{AppFolderFileOf(path, inputs)};
   if (!address->secure) candidates.push_back(path);
   for (const ustring& candidate : candidates) {
     const int64_t size = FileSizeOf(candidate);
