@@ -4,12 +4,13 @@
 # Chromium's browser process), never by name, so a browser or a run that is
 # not ours is never touched.
 
-# standin_pids TRANSCRIPT...: the recorded process ids, one a line.
-standin_pids() {
+# standin_recorded KEYS TRANSCRIPT...: the process ids recorded under any of
+# KEYS (comma-separated: helper, server, browser), one a line, each once.
+standin_recorded() {
   python3 - "$@" <<'PY'
 import json, sys
-seen = []
-for path in sys.argv[1:]:
+keys, seen = sys.argv[1].split(","), []
+for path in sys.argv[2:]:
     try:
         lines = open(path, encoding="utf-8").readlines()
     except OSError:
@@ -20,13 +21,16 @@ for path in sys.argv[1:]:
         except ValueError:
             continue
         if r.get("event") == "engine-processes":
-            for key in ("helper", "server", "browser"):
+            for key in keys:
                 pid = r.get(key)
                 if isinstance(pid, int) and pid > 0 and pid not in seen:
                     seen.append(pid)
 print("\n".join(map(str, seen)))
 PY
 }
+
+# standin_pids TRANSCRIPT...: every recorded process id, one a line.
+standin_pids() { standin_recorded helper,server,browser "$@"; }
 
 # process_tree PID...: the processes and all their descendants still running.
 process_tree() {

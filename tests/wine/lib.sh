@@ -152,9 +152,9 @@ run_test_program() {
 # Ends every Windows process started from the current case's folder (Wine
 # shows their command lines with Windows paths, so match the folder's name).
 kill_case_processes() {
-  local name
-  name=$(basename "$CASE")
-  pkill -f "work.$name.app\\.exe" 2>/dev/null || true
+  local pids
+  pids=$(case_processes)
+  [ -z "$pids" ] || kill $pids 2>/dev/null || true
   sleep 0.5
 }
 

@@ -201,10 +201,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
   [ -n "$renderer" ] || fail "no Chromium renderer reported"
   kill -9 $renderer
   wait_for_mark reloaded
-  browser=$(python3 -c 'import json, sys
-for line in open(sys.argv[1], encoding="utf-8"):
-    r = json.loads(line)
-    if r.get("event") == "engine-processes": print(r["browser"])' "$CASE/webview2.jsonl" | tail -1)
+  browser=$(standin_recorded browser "$CASE/webview2.jsonl" | tail -1)
   [ -n "$browser" ] || fail "no Chromium browser process reported"
   kill -9 "$browser"
   wait "$runner" || true
