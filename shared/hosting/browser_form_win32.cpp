@@ -109,16 +109,23 @@ void TBrowserForm::FocusParentOfParent() {
 
 ustring TBrowserForm::OwnExecutablePath() const { return win32::ModuleFileName(); }
 
+namespace {
+bool StillRuns(const HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+}  // namespace
+
 void TBrowserForm::StartProcess(const ustring& exePath, const ustring& parameters, bool userInitiated) {
+  // Children that ended need neither their handle nor their proof any more.
+  FChildren.erase(std::remove_if(FChildren.begin(), FChildren.end(),
+                                 [](const ChildInstance& child) { return !StillRuns(child.process.Get()); }),
+                  FChildren.end());
   auto proof = std::make_unique<win32::ChildInstanceProof>();
   win32::UniqueHandle process = win32::StartChildInstance(exePath, parameters, *proof);
   FChildren.push_back(ChildInstance{std::move(process), std::move(proof), userInitiated});
 }
 
 size_t TBrowserForm::RunningChildInstances() const {
-  return static_cast<size_t>(std::count_if(FChildren.begin(), FChildren.end(), [](const ChildInstance& child) {
-    return WaitForSingleObject(child.process.Get(), 0) == WAIT_TIMEOUT;
-  }));
+  return static_cast<size_t>(std::count_if(FChildren.begin(), FChildren.end(),
+                                           [](const ChildInstance& child) { return StillRuns(child.process.Get()); }));
 }
 
 ustring TBrowserForm::ExternalScriptText() const { return LoadExternalScriptResource(); }
