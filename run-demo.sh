@@ -52,6 +52,7 @@ source scripts/wine-env.sh
 wine_env_start
 helper="$root/engines/standin/chromium/helper.mjs"
 source scripts/standin-processes.sh
+source scripts/bridge-functions.sh
 cleanup() {
   wine_env_stop
   # The helper ends itself and Chromium when the program's connection
@@ -76,7 +77,7 @@ fi
 # Pictures of the screen while the program runs: at the scenario's mark, else
 # every second once the page is painted (the last one before the window
 # closed is kept).
-closing() { grep -qE '"call":"Close"|vtl\.events\.onCloseQuery\(\);"}|\\"id\\":50001' "$transcript" 2>/dev/null; }
+closing() { grep -qE "\"call\":\"Close\"|vtl\\.events\\.onCloseQuery\\(\\);\"}|\\\\\"id\\\\\":${FN[AppClose]}" "$transcript" 2>/dev/null; }
 # A picture taken once the window began to close is not kept.
 shoot() {
   closing && return 0

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/binary_file.h"
+#include "shared/bridge/bridge_functions.h"
 #include "shared/bridge/browser_external_module.h"
 
 using namespace vantrel;
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
   const long before = StatusKb("VmRSS");
   {
     // The message as WebView2 hands it over: JSON in UTF-16.
-    ustring json =
-        u"{\"id\":30003,\"uuid\":\"w\",\"data\":{\"filePath\":\"" + Utf8ToUtf16(path) + u"\",\"contents\":\"";
+    ustring json = u"{\"id\":" + Utf8ToUtf16(std::to_string(static_cast<int>(TBridgeFunction::WriteTextFile))) +
+                   u",\"uuid\":\"w\",\"data\":{\"filePath\":\"" + Utf8ToUtf16(path) + u"\",\"contents\":\"";
     json.reserve(json.size() + size + 64);
     for (size_t i = 0; i < size; ++i) {
       if (i % 100 == 99) {

@@ -23,13 +23,15 @@ printf '[App]\nID=com.vantrel.bench.longrun\nName=Loop\nDirName=app\nAllowInstan
 build/native/tools/pack/vantrel-pack --quiet --runtime build/windows/runtime/VantrelRuntime.exe --app "$work/app/app" \
   --ini "$work/app/vtl.ini" --loader build/windows/engines/standin/WebView2LoaderWin64.dll --output "$work/app.exe"
 # About a hundred requests and a hundred calls a second.
-python3 - "$work/scenario.txt" "$seconds" <<'PY'
+source scripts/bridge-functions.sh
+python3 - "$work/scenario.txt" "$seconds" "${FN[Hello]}" "${FN[FileExists]}" <<'PY'
 import sys
+hello, file_exists = sys.argv[3], sys.argv[4]
 with open(sys.argv[1], "w") as out:
     for i in range(int(sys.argv[2]) * 50):
         out.write("request file:///data.bin\nrequest-range bytes=1000-200000 file:///data.bin\n")
-        out.write('message-json {"id":10001,"uuid":"u-%d","data":{}}\n' % i)
-        out.write('message-json {"id":30001,"uuid":"f-%d","data":{"filePath":"index.html"}}\n' % i)
+        out.write('message-json {"id":%s,"uuid":"u-%d","data":{}}\n' % (hello, i))
+        out.write('message-json {"id":%s,"uuid":"f-%d","data":{"filePath":"index.html"}}\n' % (file_exists, i))
         out.write("wait 20\n")
 PY
 VANTREL_STANDIN_VERSION=120.0.2210.91 VANTREL_STANDIN_SCENARIO="$(printf 'Z:%s' "$work/scenario.txt" | tr / '\\')" \

@@ -90,6 +90,8 @@ void Scenario::Execute(const Step& step, std::function<void(unsigned)> next) {
       session_.config().scriptMessages.emplace_back(step.argument.substr(0, bar), step.argument.substr(bar + 3));
   } else if (step.verb == "wait") {
     return next(static_cast<unsigned>(std::atoi(step.argument.c_str())));
+  } else if (step.verb == "wait-for") {
+    return WaitFor(step.argument, std::chrono::steady_clock::now() + std::chrono::seconds(30), std::move(next));
   } else if (step.verb == "after") {
     const auto [delay, rest] = SplitFirstWord(step.argument);
     const auto [verb, restArgument] = SplitFirstWord(rest);
@@ -101,6 +103,29 @@ void Scenario::Execute(const Step& step, std::function<void(unsigned)> next) {
     session_.Record("{\"scenario-error\":\"unknown step\",\"verb\":" + J(step.verb) + "}");
   }
   next(0);
+}
+
+void Scenario::WaitFor(const std::string& script, std::chrono::steady_clock::time_point deadline,
+                       std::function<void(unsigned)> next) {
+  auto home = home_.lock();
+  if (!home) return;
+  const auto answered = [this, script, deadline, next](const ustring& result) {
+    const bool done = result == u"true";
+    if (done || std::chrono::steady_clock::now() >= deadline) {
+      session_.Record("{\"waited\":" + J(script) + ",\"ok\":" + (done ? "true" : "false") + "}");
+      return next(0);
+    }
+    if (auto again = home_.lock())
+      again->Post([this, script, deadline, next] { WaitFor(script, deadline, next); }, 100);
+  };
+  // The web view is looked up on every try: the one of the first try may
+  // have lost its browser, and the host made a new one since.
+  WebView* web = session_.CurrentWebView();
+  if (!web) return answered(u"null");
+  web->Engine().Execute(Utf8ToUtf16(script), [home, answered](HRESULT, const ustring& result) {
+    // Engines may answer inside Execute: the next try always starts afresh.
+    home->Post([answered, result] { answered(result); });
+  });
 }
 
 }  // namespace vantrel::standin

@@ -7,7 +7,10 @@
 //   on-script SCRIPT | JSON   (from now on, executing SCRIPT makes the page post JSON)
 //   wait MS | after MS STEP   (STEP on its own timer while the sequence goes on)
 //   move-window DX DY | dpi-changed DPI   (what the person or the system does to the host's window)
+//   wait-for SCRIPT   (until the script's result is true, up to 30 s, on whichever
+//                      web view is current: it outlives a browser that dies meanwhile)
 // An engine may know more steps (a real page's click, probe, ...).
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +38,9 @@ class Scenario {
   // Plays one step; `next` gets the delay before the next one, once the
   // step is done (a navigation when the page has loaded).
   void Execute(const Step& step, std::function<void(unsigned)> next);
+  // One try of a wait-for step; tries again after 100 ms until `deadline`.
+  void WaitFor(const std::string& script, std::chrono::steady_clock::time_point deadline,
+               std::function<void(unsigned)> next);
 
   Session& session_;
   std::vector<Step> steps_;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "shared/bridge/bridge_files.h"
+#include "shared/bridge/bridge_functions.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/config/mem_ini_file.h"
 #include "shared/package/zip_archive.h"
@@ -15,6 +16,12 @@
 
 namespace vantrel {
 namespace {
+
+using F = TBridgeFunction;
+// Some messages below are written whole, as a page posts them; the numbers
+// they call by are these.
+static_assert(static_cast<int>(F::Hello) == 10001 && static_cast<int>(F::OpenFile) == 20001 &&
+              static_cast<int>(F::SaveFile) == 20002 && static_cast<int>(F::WriteTextFile) == 30003);
 
 class FakePlatform : public IBridgePlatform {
  public:
@@ -110,8 +117,8 @@ class BridgeTest : public ::testing::Test, public test::StandInFixture {
     EXPECT_LE(replies.size(), 1u) << json;
     return replies.empty() ? std::string() : replies[0];
   }
-  std::string Call(int id, const std::string& data) {
-    return Call("{\"id\":" + std::to_string(id) + ",\"uuid\":\"c-1\",\"data\":" + data + "}");
+  std::string Call(F function, const std::string& data) {
+    return Call("{\"id\":" + std::to_string(static_cast<int>(function)) + ",\"uuid\":\"c-1\",\"data\":" + data + "}");
   }
   static std::string Reply(const std::string& result, bool success = true) {
     return "{\"uuid\": \"c-1\", \"success\": " + std::string(success ? "true" : "false") + ", \"result\": " + result +
@@ -216,34 +223,34 @@ TEST_F(BridgeTest, PathsWithWildcardsOrNulsAreRefused) {
   platform.files[u"C:\\logs\\a.log"] = "x";
   platform.folders = {u"C:\\logs", u"C:\\a", u"C:\\b"};
   const struct {
-    int id;
+    F id;
     const char* data;
   } refused[] = {
-      {30001, R"({"filePath":"C:\\logs\\*.log"})"},
-      {30002, R"({"filePath":"C:\\logs\\?.log"})"},
-      {30002, R"({"filePath":"C:\\logs\\a.log\u0000b"})"},
-      {40001, R"({"dirPath":"C:\\lo*"})"},
-      {40002, R"({"dirPath":"C:\\a\u0000C:\\b"})"},
-      {40002, R"({"dirPath":"C:\\*"})"},
-      {40002, R"({"dirPath":"\\\\?\\C:\\?"})"},
+      {F::FileExists, R"({"filePath":"C:\\logs\\*.log"})"},
+      {F::DeleteFile, R"({"filePath":"C:\\logs\\?.log"})"},
+      {F::DeleteFile, R"({"filePath":"C:\\logs\\a.log\u0000b"})"},
+      {F::DirExists, R"({"dirPath":"C:\\lo*"})"},
+      {F::DeleteDir, R"({"dirPath":"C:\\a\u0000C:\\b"})"},
+      {F::DeleteDir, R"({"dirPath":"C:\\*"})"},
+      {F::DeleteDir, R"({"dirPath":"\\\\?\\C:\\?"})"},
   };
   for (const auto& c : refused) EXPECT_EQ(Call(c.id, c.data), Reply("false")) << c.data;
   EXPECT_EQ(platform.folders.size(), 3u);
   EXPECT_EQ(platform.files.size(), 1u);
-  EXPECT_EQ(Call(30003, R"({"filePath":"C:\\out\\*.txt","contents":"x"})"),
+  EXPECT_EQ(Call(F::WriteTextFile, R"({"filePath":"C:\\out\\*.txt","contents":"x"})"),
             Reply(R"("Cannot create file \"C:\\out\\*.txt\". The filename is incorrect.")", false));
   EXPECT_TRUE(platform.createdFolders.empty());
   EXPECT_EQ(platform.files.size(), 1u);
   // The long-path prefix keeps its "?"; the one folder named goes.
   platform.folders.push_back(u"\\\\?\\C:\\a");
-  EXPECT_EQ(Call(40002, R"({"dirPath":"\\\\?\\C:\\a"})"), Reply("true"));
-  EXPECT_EQ(Call(40002, R"({"dirPath":"C:\\b"})"), Reply("true"));
+  EXPECT_EQ(Call(F::DeleteDir, R"({"dirPath":"\\\\?\\C:\\a"})"), Reply("true"));
+  EXPECT_EQ(Call(F::DeleteDir, R"({"dirPath":"C:\\b"})"), Reply("true"));
 }
 
 TEST_F(BridgeTest, UnreadableCallsLeaveAnErrorAndLaterCallsWork) {
   EXPECT_EQ(Call(R"({"id":10001,"uuid":"u-1","data":[]})"), "");
   EXPECT_NE(module.LastCallError().find("data"), std::string::npos);
-  EXPECT_EQ(Call(10001, "{}"), Reply("\"2021.10\""));
+  EXPECT_EQ(Call(F::Hello, "{}"), Reply("\"2021.10\""));
   EXPECT_EQ(module.LastCallError(), "");
 }
 
@@ -252,7 +259,7 @@ TEST_F(BridgeTest, DeeplyNestedMessagesAreRefusedWithoutExhaustingTheStack) {
   EXPECT_EQ(Call("{\"id\":10001,\"uuid\":\"u\",\"data\":{},\"x\":" + deep + std::string(500000, ']') + "}"),
             "{\"uuid\": \"u\", \"success\": true, \"result\": \"2021.10\"}");
   EXPECT_EQ(Call(deep), "");
-  EXPECT_EQ(Call(10001, "{}"), Reply("\"2021.10\""));
+  EXPECT_EQ(Call(F::Hello, "{}"), Reply("\"2021.10\""));
 }
 
 TEST_F(BridgeTest, MessagesArriveThroughTheBrowserEvent) {
@@ -278,20 +285,20 @@ TEST_F(BridgeTest, DesignModeClickMovesTheFocusAndIsNotACall) {
   EXPECT_TRUE(Replies().empty());
   module.HandleWebMessage(u"VTL-webbrowser-clicked", u"\"VTL-webbrowser-clicked\"");
   EXPECT_EQ(form.parentFocused, 1);
-  EXPECT_EQ(Call(10002, "{}"), Reply("false"));
+  EXPECT_EQ(Call(F::IsRuntime, "{}"), Reply("false"));
 }
 
 TEST_F(BridgeTest, SimpleCommandsReply) {
-  EXPECT_EQ(Call(10001, "{}"), Reply("\"2021.10\""));
-  EXPECT_EQ(Call(10002, "{}"), Reply("true"));
-  EXPECT_EQ(Call(40003, "{}"), Reply(R"("C:\\Users\\ana\\AppData\\Local\\Temp\\")"));
-  EXPECT_EQ(Call(40004, "{}"), Reply(R"("C:\\Users\\ana\\Documents\\")"));
-  EXPECT_EQ(Call(40005, "{}"), Reply(R"("C:\\Users\\ana\\Desktop\\")"));
-  EXPECT_EQ(Call(50002, "{}"), Reply("false"));
+  EXPECT_EQ(Call(F::Hello, "{}"), Reply("\"2021.10\""));
+  EXPECT_EQ(Call(F::IsRuntime, "{}"), Reply("true"));
+  EXPECT_EQ(Call(F::GetTempDir, "{}"), Reply(R"("C:\\Users\\ana\\AppData\\Local\\Temp\\")"));
+  EXPECT_EQ(Call(F::GetUserDocumentsDir, "{}"), Reply(R"("C:\\Users\\ana\\Documents\\")"));
+  EXPECT_EQ(Call(F::GetUserDesktopDir, "{}"), Reply(R"("C:\\Users\\ana\\Desktop\\")"));
+  EXPECT_EQ(Call(F::InFullscreen, "{}"), Reply("false"));
   int closes = 0;
   void* sender = nullptr;
   module.SetOnAppCloseRequest([&](void* s) { ++closes, sender = s; });
-  EXPECT_EQ(Call(50001, "{}"), "");
+  EXPECT_EQ(Call(F::AppClose, "{}"), "");
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(sender, &module);
 }
@@ -300,45 +307,45 @@ TEST_F(BridgeTest, FileAndFolderCommandsFollowThePathRule) {
   platform.files[u"C:\\Apps\\Demo\\index.html"] = "x";
   platform.files[u"C:/data/a.txt"] = "y";
   platform.folders = {u"C:\\Apps\\Demo\\data", u"D:\\x"};
-  EXPECT_EQ(Call(30001, R"({"filePath":"index.html"})"), Reply("true"));
-  EXPECT_EQ(Call(30001, R"({"filePath":"C:/data/a.txt"})"), Reply("true"));
-  EXPECT_EQ(Call(30001, R"({"filePath":"missing.txt"})"), Reply("false"));
-  EXPECT_EQ(Call(30001, R"({})"), Reply("\"Missing filePath\"", false));
-  EXPECT_EQ(Call(30001, R"({"filePath":null})"), Reply("\"Missing filePath\"", false));
-  EXPECT_EQ(Call(30001, R"({"filePath":""})"), Reply("\"Missing filePath\"", false));
-  EXPECT_EQ(Call(30001, R"({"filePath":{}})"), "");
-  EXPECT_EQ(Call(30002, R"({"filePath":"index.html"})"), Reply("true"));
-  EXPECT_EQ(Call(30002, R"({"filePath":"index.html"})"), Reply("false"));
-  EXPECT_EQ(Call(30002, R"({})"), Reply("\"Missing filePath\"", false));
-  EXPECT_EQ(Call(40001, R"({"dirPath":"data"})"), Reply("true"));
-  EXPECT_EQ(Call(40001, R"({"dirPath":"D:\\x"})"), Reply("true"));
-  EXPECT_EQ(Call(40001, R"({})"), Reply("\"Missing dirPath\"", false));
-  EXPECT_EQ(Call(40002, R"({"dirPath":"data"})"), Reply("true"));
-  EXPECT_EQ(Call(40002, R"({"dirPath":"data"})"), Reply("false"));
-  EXPECT_EQ(Call(40002, R"({"dirPath":""})"), Reply("\"Missing dirPath\"", false));
+  EXPECT_EQ(Call(F::FileExists, R"({"filePath":"index.html"})"), Reply("true"));
+  EXPECT_EQ(Call(F::FileExists, R"({"filePath":"C:/data/a.txt"})"), Reply("true"));
+  EXPECT_EQ(Call(F::FileExists, R"({"filePath":"missing.txt"})"), Reply("false"));
+  EXPECT_EQ(Call(F::FileExists, R"({})"), Reply("\"Missing filePath\"", false));
+  EXPECT_EQ(Call(F::FileExists, R"({"filePath":null})"), Reply("\"Missing filePath\"", false));
+  EXPECT_EQ(Call(F::FileExists, R"({"filePath":""})"), Reply("\"Missing filePath\"", false));
+  EXPECT_EQ(Call(F::FileExists, R"({"filePath":{}})"), "");
+  EXPECT_EQ(Call(F::DeleteFile, R"({"filePath":"index.html"})"), Reply("true"));
+  EXPECT_EQ(Call(F::DeleteFile, R"({"filePath":"index.html"})"), Reply("false"));
+  EXPECT_EQ(Call(F::DeleteFile, R"({})"), Reply("\"Missing filePath\"", false));
+  EXPECT_EQ(Call(F::DirExists, R"({"dirPath":"data"})"), Reply("true"));
+  EXPECT_EQ(Call(F::DirExists, R"({"dirPath":"D:\\x"})"), Reply("true"));
+  EXPECT_EQ(Call(F::DirExists, R"({})"), Reply("\"Missing dirPath\"", false));
+  EXPECT_EQ(Call(F::DeleteDir, R"({"dirPath":"data"})"), Reply("true"));
+  EXPECT_EQ(Call(F::DeleteDir, R"({"dirPath":"data"})"), Reply("false"));
+  EXPECT_EQ(Call(F::DeleteDir, R"({"dirPath":""})"), Reply("\"Missing dirPath\"", false));
 }
 
 // A command for files never acts on a folder, nor one for folders on a file:
 // each answers false and leaves the other kind where it is.
 TEST_F(BridgeTest, FileAndFolderCommandsActOnlyOnTheirKind) {
   const struct {
-    int id;
+    F id;
     const char* data;
     const char* reply;
   } cases[] = {
-      {30002, R"({"filePath":"data"})", "false"},       // deleteFile on a folder
-      {40002, R"({"dirPath":"index.html"})", "false"},  // deleteDir on a file
-      {40002, R"({"dirPath":"C:/data/a.txt"})", "false"},
-      {30001, R"({"filePath":"data"})", "false"},       // fileExists on a folder
-      {40001, R"({"dirPath":"index.html"})", "false"},  // dirExists on a file
-      {40002, R"({"dirPath":"data"})", "true"},
-      {30002, R"({"filePath":"index.html"})", "true"},
+      {F::DeleteFile, R"({"filePath":"data"})", "false"},      // deleteFile on a folder
+      {F::DeleteDir, R"({"dirPath":"index.html"})", "false"},  // deleteDir on a file
+      {F::DeleteDir, R"({"dirPath":"C:/data/a.txt"})", "false"},
+      {F::FileExists, R"({"filePath":"data"})", "false"},      // fileExists on a folder
+      {F::DirExists, R"({"dirPath":"index.html"})", "false"},  // dirExists on a file
+      {F::DeleteDir, R"({"dirPath":"data"})", "true"},
+      {F::DeleteFile, R"({"filePath":"index.html"})", "true"},
   };
   platform.files = {{u"C:\\Apps\\Demo\\index.html", "x"}, {u"C:/data/a.txt", "y"}};
   platform.folders = {u"C:\\Apps\\Demo\\data"};
   for (const auto& c : cases) {
     const size_t filesBefore = platform.files.size(), foldersBefore = platform.folders.size();
-    EXPECT_EQ(Call(c.id, c.data), Reply(c.reply)) << c.id << " " << c.data;
+    EXPECT_EQ(Call(c.id, c.data), Reply(c.reply)) << static_cast<int>(c.id) << " " << c.data;
     if (std::string(c.reply) == "false") {
       EXPECT_EQ(platform.files.size(), filesBefore) << c.data;
       EXPECT_EQ(platform.folders.size(), foldersBefore) << c.data;
@@ -424,26 +431,27 @@ TEST(BridgeTextFile, Utf8TextIsWrittenAsItsUtf16Reading) {
 }
 
 TEST_F(BridgeTest, WriteTextFileMakesTheFolderChainAndReportsFailures) {
-  EXPECT_EQ(Call(30003, R"({"filePath":"out/new/a.txt","contents":"a\nb"})"), Reply("true"));
+  EXPECT_EQ(Call(F::WriteTextFile, R"({"filePath":"out/new/a.txt","contents":"a\nb"})"), Reply("true"));
   EXPECT_EQ(platform.createdFolders, std::vector<ustring>{u"C:\\Apps\\Demo\\out\\new"});
   EXPECT_EQ(platform.files[u"C:\\Apps\\Demo\\out\\new\\a.txt"],
             "\xEF\xBB\xBF"
             "a\r\nb\r\n");
-  EXPECT_EQ(Call(30003, R"({"filePath":"C:/data/e.txt"})"), Reply("true"));
+  EXPECT_EQ(Call(F::WriteTextFile, R"({"filePath":"C:/data/e.txt"})"), Reply("true"));
   EXPECT_EQ(platform.files[u"C:/data/e.txt"], "\xEF\xBB\xBF");
-  EXPECT_EQ(Call(30003, R"({"contents":"a"})"), Reply("\"Missing filePath\"", false));
-  EXPECT_EQ(Call(30003, R"({"filePath":"a.txt","contents":{}})"), "");
+  EXPECT_EQ(Call(F::WriteTextFile, R"({"contents":"a"})"), Reply("\"Missing filePath\"", false));
+  EXPECT_EQ(Call(F::WriteTextFile, R"({"filePath":"a.txt","contents":{}})"), "");
 
   platform.writeResult = {TWriteFileStatus::CannotCreate, u"Access is denied."};
-  EXPECT_EQ(Call(30003, R"({"filePath":"C:\\locked\\a.txt","contents":"a"})"),
+  EXPECT_EQ(Call(F::WriteTextFile, R"({"filePath":"C:\\locked\\a.txt","contents":"a"})"),
             Reply(R"("Cannot create file \"C:\\locked\\a.txt\". Access is denied.")", false));
   platform.writeResult = {TWriteFileStatus::WriteFailed, u"There is not enough space on the disk."};
-  EXPECT_EQ(Call(30003, R"({"filePath":"a.txt"})"), Reply("\"There is not enough space on the disk.\"", false));
+  EXPECT_EQ(Call(F::WriteTextFile, R"({"filePath":"a.txt"})"),
+            Reply("\"There is not enough space on the disk.\"", false));
 }
 
 TEST_F(BridgeTest, FileDialogsTakeTheirSettingsFromTheCall) {
   platform.dialogAnswer = u"C:\\Users\\ana\\notes.txt";
-  EXPECT_EQ(Call(20001, R"({"fileTypes":"Text|*.txt;All|*.*"})"), Reply(R"("C:\\Users\\ana\\notes.txt")"));
+  EXPECT_EQ(Call(F::OpenFile, R"({"fileTypes":"Text|*.txt;All|*.*"})"), Reply(R"("C:\\Users\\ana\\notes.txt")"));
   ASSERT_EQ(platform.dialogs.size(), 1u);
   EXPECT_EQ(platform.dialogs[0].first, TFileDialogKind::Open);
   const auto& open = platform.dialogs[0].second;
@@ -454,11 +462,11 @@ TEST_F(BridgeTest, FileDialogsTakeTheirSettingsFromTheCall) {
   EXPECT_FALSE(open.OverwritePrompt);
 
   platform.dialogAnswer.reset();
-  EXPECT_EQ(Call(20001, R"({"fileTypes":"Text","title":"","fileName":"a.txt"})"), Reply("\"\""));
+  EXPECT_EQ(Call(F::OpenFile, R"({"fileTypes":"Text","title":"","fileName":"a.txt"})"), Reply("\"\""));
   EXPECT_TRUE(module.FileOpenDialog().Filters.empty());
   EXPECT_EQ(module.FileOpenDialog().Title, u"");
   EXPECT_EQ(module.FileOpenDialog().FileName, u"a.txt");
-  EXPECT_EQ(Call(20001, R"({"fileTypes":"Images|*.png;*.jpg|x|y;A|b|c;|"})"), Reply("\"\""));
+  EXPECT_EQ(Call(F::OpenFile, R"({"fileTypes":"Images|*.png;*.jpg|x|y;A|b|c;|"})"), Reply("\"\""));
   EXPECT_EQ(module.FileOpenDialog().Filters, (Filters{{u"Images", u"*.png"}, {u"", u""}}));
 
   struct Case {
@@ -478,7 +486,7 @@ TEST_F(BridgeTest, FileDialogsTakeTheirSettingsFromTheCall) {
   };
   for (const auto& c : saves) {
     platform.dialogs.clear();
-    EXPECT_EQ(Call(20002, c.data), c.answered ? Reply("\"\"") : "") << c.data;
+    EXPECT_EQ(Call(F::SaveFile, c.data), c.answered ? Reply("\"\"") : "") << c.data;
     if (!c.answered) continue;
     ASSERT_EQ(platform.dialogs.size(), 1u);
     EXPECT_EQ(platform.dialogs[0].first, TFileDialogKind::Save);
@@ -489,26 +497,26 @@ TEST_F(BridgeTest, FileDialogsTakeTheirSettingsFromTheCall) {
 
 TEST_F(BridgeTest, FullScreenChangesTheWindowAndNeverReplies) {
   ini.SetStrings({u"[App]", u"WindowBorder=3"});
-  EXPECT_EQ(Call(50004, "{}"), "");
+  EXPECT_EQ(Call(F::ExitFullscreen, "{}"), "");
   EXPECT_TRUE(window.changes.empty());
-  EXPECT_EQ(Call(50003, "{}"), "");
-  EXPECT_EQ(Call(50003, "{}"), "");
+  EXPECT_EQ(Call(F::EnterFullscreen, "{}"), "");
+  EXPECT_EQ(Call(F::EnterFullscreen, "{}"), "");
   EXPECT_EQ(window.changes, (std::vector<std::string>{"border 0", "maximized"}));
-  EXPECT_EQ(Call(50002, "{}"), Reply("true"));
-  EXPECT_EQ(Call(50004, "{}"), "");
+  EXPECT_EQ(Call(F::InFullscreen, "{}"), Reply("true"));
+  EXPECT_EQ(Call(F::ExitFullscreen, "{}"), "");
   EXPECT_EQ(window.changes, (std::vector<std::string>{"border 0", "maximized", "normal", "border 3"}));
-  EXPECT_EQ(Call(50002, "{}"), Reply("false"));
+  EXPECT_EQ(Call(F::InFullscreen, "{}"), Reply("false"));
   // A border value outside the numbering falls back to sizeable.
   ini.SetStrings({u"[App]", u"WindowBorder=17"});
-  Call(50003, "{}");
-  Call(50004, "{}");
+  Call(F::EnterFullscreen, "{}");
+  Call(F::ExitFullscreen, "{}");
   EXPECT_EQ(window.changes.back(), "border 2");
 }
 
 TEST_F(BridgeTest, FullScreenIsRefusedInDesignMode) {
   module.SetExeZip(nullptr);
-  EXPECT_EQ(Call(50003, "{}"), "");
-  EXPECT_EQ(Call(50004, "{}"), "");
+  EXPECT_EQ(Call(F::EnterFullscreen, "{}"), "");
+  EXPECT_EQ(Call(F::ExitFullscreen, "{}"), "");
   EXPECT_EQ(platform.messages, (std::vector<ustring>{u"Calls to vtl.app.enterFullscreen() works only at runtime.",
                                                      u"Calls to vtl.app.exitFullscreen() works only at runtime."}));
   EXPECT_TRUE(window.changes.empty());

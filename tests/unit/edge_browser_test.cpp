@@ -403,11 +403,11 @@ TEST_F(EdgeBrowserTest, ArgumentObjectsLiveOnlyForTheHandlerButTheInterfaceMayBe
   browser->SetOnWebMessageReceived([&](TCustomEdgeBrowser*, TWebMessageReceivedEventArgs* a) {
     kept = ComPtr<ICoreWebView2WebMessageReceivedEventArgs>::Share(a->ArgsInterface());
   });
-  Page().PostMessageJson(u"{\"id\":10001}");
+  Page().PostMessageJson(u"{\"page\":1}");
   ASSERT_TRUE(kept);
   LPWSTR json = nullptr;
   ASSERT_EQ(kept->get_WebMessageAsJson(&json), S_OK);
-  EXPECT_EQ(TakeCoTaskString(json), u"{\"id\":10001}");
+  EXPECT_EQ(TakeCoTaskString(json), u"{\"page\":1}");
 
   // Replacing the handler sends the next message to the new one only.
   int first = 0, second = 0;

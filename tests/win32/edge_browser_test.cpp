@@ -118,7 +118,7 @@ int wmain(int argc, wchar_t** argv) {
                                              "request file:///app/index.html",
                                              "title Stand-in Page",
                                              "completed",
-                                             "message {\"id\":10001,\"uuid\":\"u-1\",\"data\":{}}",
+                                             "message {\"text\":\"from the page\",\"n\":1}",
                                              "title Changed by the page",
                                              "close"};
   check.Check(events == expected, "events in order");

@@ -12,16 +12,16 @@ for line in open(sys.argv[1], encoding="utf-8"):
 
 test_packaged_demo_answers_the_bridge_and_closes_when_the_page_agrees() {
   new_demo_case app-demo
-  cat >"$CASE/scenario.txt" <<'SCENARIO'
-message-json {"id":10001,"uuid":"u-hello","data":{}}
-message-json {"id":10002,"uuid":"u-runtime","data":{}}
-message-json {"id":30003,"uuid":"u-write","data":{"filePath":"out/notes/note.txt","contents":"a\nb"}}
-message-json {"id":30001,"uuid":"u-exists","data":{"filePath":"out/notes/note.txt"}}
-message-json {"id":30001,"uuid":"u-missing","data":{}}
-message-json {"id":40003,"uuid":"u-temp","data":{}}
+  cat >"$CASE/scenario.txt" <<SCENARIO
+message-json $(call_json Hello u-hello)
+message-json $(call_json IsRuntime u-runtime)
+message-json $(call_json WriteTextFile u-write '{"filePath":"out/notes/note.txt","contents":"a\nb"}')
+message-json $(call_json FileExists u-exists '{"filePath":"out/notes/note.txt"}')
+message-json $(call_json FileExists u-missing)
+message-json $(call_json GetTempDir u-temp)
 message-json {"id":99999,"uuid":"u-unknown","data":{}}
-message-json {"id":10001,"uuid":"u-nodata"}
-message-json {"id":10001,"uuid":"u-after","data":{}}
+message-json {"id":${FN[Hello]},"uuid":"u-nodata"}
+message-json $(call_json Hello u-after)
 title Bridge calls answered
 # (time for the screenshot)
 wait 3000
@@ -30,7 +30,7 @@ close
 wait 500
 title Still open
 # The page's default onCloseQuery calls vtl.app.close().
-on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}
+$AGREES_TO_CLOSE
 close
 SCENARIO
   pack_app "$(cat "$ROOT/examples/demo/vtl.ini")"
@@ -77,13 +77,13 @@ for line in open(sys.argv[1], encoding="utf-8"):
 test_full_screen_covers_the_screen_and_ends_in_the_configured_window() {
   new_case full-screen
   pack_app '[App]\nID=com.vantrel.test.fullscreen\nName=Full screen\nDirName=app\nWidth=640\nHeight=480\nWindowBorder=1\n'
-  run_page 'wait 300
-message-json {"id":50003,"uuid":"u-enter","data":{}}
+  run_page "wait 300
+message-json $(call_json EnterFullscreen u-enter)
 wait 300
-message-json {"id":50002,"uuid":"u-in","data":{}}
-message-json {"id":50004,"uuid":"u-exit","data":{}}
+message-json $(call_json InFullscreen u-in)
+message-json $(call_json ExitFullscreen u-exit)
 wait 300
-message-json {"id":50002,"uuid":"u-out","data":{}}'
+message-json $(call_json InFullscreen u-out)"
   assert_eq 0 "$RC" "exit code"
   local t="$CASE/webview2.jsonl"
   replies_of "$t" >"$CASE/replies.txt"
@@ -98,8 +98,8 @@ message-json {"id":50002,"uuid":"u-out","data":{}}'
 test_window_style_1_starts_in_full_screen() {
   new_case full-screen-start
   pack_app '[App]\nID=com.vantrel.test.fullscreenstart\nName=Full screen\nDirName=app\nWindowStyle=1\nWindowBorder=3\n'
-  run_page 'wait 300
-message-json {"id":50002,"uuid":"u-in","data":{}}'
+  run_page "wait 300
+message-json $(call_json InFullscreen u-in)"
   assert_eq 0 "$RC" "exit code"
   replies_of "$CASE/webview2.jsonl" >"$CASE/replies.txt"
   assert_eq '{"uuid": "u-in", "success": true, "result": true}' "$(cat "$CASE/replies.txt")" "inFullscreen at start"

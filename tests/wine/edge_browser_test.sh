@@ -4,7 +4,7 @@ test_browser_control_creates_navigates_and_closes() {
   new_case edge-browser
   cat >"$CASE/scenario.txt" <<'SCENARIO'
 # what the page does after the first navigation
-message-json {"id":10001,"uuid":"u-1","data":{}}
+message-json {"text":"from the page","n":1}
 title Changed by the page
 wait 100
 close
@@ -17,7 +17,7 @@ SCENARIO
   assert_contains "$t" '{"call":"settings.put","name":"IsScriptEnabled","value":true}'
   assert_contains "$t" '{"call":"Navigate","uri":"file:///app/index.html"}'
   assert_contains "$t" '"uri":"file:///app/index.html","filtered":true,"answered":true,"status":200,"reason":"OK","headers":"Content-Type: text/html; charset=utf-8","bodyLength":14'
-  assert_contains "$t" '{"call":"PostWebMessageAsJson","json":"{\"echo\": {\"id\":10001,\"uuid\":\"u-1\",\"data\":{}}}"}'
+  assert_contains "$t" '{"call":"PostWebMessageAsJson","json":"{\"echo\": {\"text\":\"from the page\",\"n\":1}}"}'
   assert_eq '{"call":"Close"}' "$(tail -n 1 "$t")" "the controller is closed last"
 }
 

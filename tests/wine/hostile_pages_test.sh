@@ -11,14 +11,14 @@ test_pages_that_are_not_the_apps_own_get_no_bridge_and_no_permissions() {
   mkdir -p "$CASE/downloads"
   echo '<script>vtl.files.writeTextFile({filePath: "x", contents: "x"})</script>' >"$CASE/downloads/evil.html"
   run_page "navigate $evil
-message-json {\"id\":30003,\"uuid\":\"u-stray-write\",\"data\":{\"filePath\":\"$(json_text "$(winpath "$stray")")\",\"contents\":\"x\"}}
+message-json $(call_json WriteTextFile u-stray-write "{\"filePath\":\"$(json_text "$(winpath "$stray")")\",\"contents\":\"x\"}")
 permission 4 $evil
 navigate https://remote.example/page.html
-message-json {\"id\":30003,\"uuid\":\"u-remote-write\",\"data\":{\"filePath\":\"$(json_text "$(winpath "$target")")\",\"contents\":\"x\"}}
-message-json {\"id\":10001,\"uuid\":\"u-remote-hello\",\"data\":{}}
+message-json $(call_json WriteTextFile u-remote-write "{\"filePath\":\"$(json_text "$(winpath "$target")")\",\"contents\":\"x\"}")
+message-json $(call_json Hello u-remote-hello)
 permission 4 https://remote.example/page.html
 navigate file:///index.html
-message-json {\"id\":30003,\"uuid\":\"u-own-write\",\"data\":{\"filePath\":\"$(json_text "$(winpath "$own")")\",\"contents\":\"x\"}}
+message-json $(call_json WriteTextFile u-own-write "{\"filePath\":\"$(json_text "$(winpath "$own")")\",\"contents\":\"x\"}")
 permission 4 file:///index.html"
   assert_eq 0 "$RC" "exit code"
   local t="$CASE/webview2.jsonl"
@@ -35,15 +35,15 @@ permission 4 file:///index.html"
 # The close arrives while a file dialog runs its own message loop; the
 # dialog is answered (cancelled) later. Timing-dependent: several runs each.
 test_closing_while_a_file_dialog_is_open_waits_for_the_command() {
-  local id kind run status=0
-  for kind in 20001:open 20002:save; do
-    IFS=: read -r id name <<<"$kind"
+  local fn kind run status=0
+  for kind in OpenFile:open SaveFile:save; do
+    IFS=: read -r fn name <<<"$kind"
     for run in 1 2 3; do
       new_case "close-during-$name-$run"
       pack_app "[App]\nID=com.vantrel.test.closedialog$run\nName=Close\nDirName=app\n"
       # The page agrees at once, but its close comes while the dialog is up.
-      printf '%s\n' 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}' \
-        "after $((run * 150)) close" "message-json {\"id\":$id,\"uuid\":\"u-dialog\",\"data\":{\"title\":\"Pick\"}}" \
+      printf '%s\n' "$AGREES_TO_CLOSE" \
+        "after $((run * 150)) close" "message-json $(call_json "$fn" u-dialog '{"title":"Pick"}')" \
         >"$CASE/scenario.txt"
       VANTREL_TEST_DIALOG_DELAY_MS=1500 VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=30 \
         run_exe "$CASE/app.exe"
@@ -73,12 +73,12 @@ test_a_dialog_leaves_the_page_answered_and_a_close_around_it_is_honoured() {
     new_case "dialog-close-$at"
     pack_app "[App]\nID=com.vantrel.test.dialogclose$at\nName=Dialog\nDirName=app\n"
     {
-      echo 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}'
+      echo "$AGREES_TO_CLOSE"
       [ "$at" = 0 ] && echo "close"
-      echo 'message-json {"id":20001,"uuid":"u-dialog","data":{"title":"Pick"}}'
+      echo "message-json $(call_json OpenFile u-dialog '{"title":"Pick"}')"
       [ "$at" = 0 ] || echo "after $at close"
       echo 'after 400 request file:///index.html'
-      echo 'after 600 message-json {"id":10001,"uuid":"u-meanwhile","data":{}}'
+      echo "after 600 message-json $(call_json Hello u-meanwhile)"
       echo 'wait 4000'
     } >"$CASE/scenario.txt"
     VANTREL_TEST_DIALOG_DELAY_MS=1500 VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=30 \
@@ -195,10 +195,10 @@ test_delete_dir_removes_exactly_the_folder_it_names() {
   touch "$CASE/victims/a/x.log" "$CASE/victims/b/y.log"
   local base
   base=$(winpath "$CASE/victims")
-  run_page "message-json {\"id\":40002,\"uuid\":\"u-wild\",\"data\":{\"dirPath\":\"$(json_text "$base\\*")\"}}
-message-json {\"id\":40002,\"uuid\":\"u-nul\",\"data\":{\"dirPath\":\"$(json_text "$base\\a")\\u0000$(json_text "$base\\b")\"}}
-message-json {\"id\":30002,\"uuid\":\"u-files\",\"data\":{\"filePath\":\"$(json_text "$base\\a\\*.log")\"}}
-message-json {\"id\":40002,\"uuid\":\"u-one\",\"data\":{\"dirPath\":\"$(json_text "$base\\gone")\"}}"
+  run_page "message-json $(call_json DeleteDir u-wild "{\"dirPath\":\"$(json_text "$base\\*")\"}")
+message-json $(call_json DeleteDir u-nul "{\"dirPath\":\"$(json_text "$base\\a")\\u0000$(json_text "$base\\b")\"}")
+message-json $(call_json DeleteFile u-files "{\"filePath\":\"$(json_text "$base\\a\\*.log")\"}")
+message-json $(call_json DeleteDir u-one "{\"dirPath\":\"$(json_text "$base\\gone")\"}")"
   assert_eq 0 "$RC" "exit code"
   local t="$CASE/webview2.jsonl" uuid
   for uuid in u-wild u-nul u-files; do assert_contains "$t" "\\\"uuid\\\": \\\"$uuid\\\", \\\"success\\\": true, \\\"result\\\": false"; done

@@ -6,6 +6,7 @@ RUNTIME="$ROOT/build/windows/runtime/VantrelRuntime.exe"
 PACK="$ROOT/build/native/tools/pack/vantrel-pack"
 # The package password, read from its one source in the program.
 PASSWORD=$(sed -n 's/.*kPackagePassword\[\] = "\(.*\)";.*/\1/p' "$ROOT/shared/package/package_password.h")
+source "$ROOT/scripts/bridge-functions.sh"
 WORK="$ROOT/build/wine/work"
 STANDIN_LOADER="$ROOT/build/windows/engines/standin/WebView2LoaderWin64.dll"
 STANDIN_INSTALLER="$ROOT/build/windows/tests/win32/standin_webview2_installer.exe"
@@ -26,6 +27,24 @@ assert_contains() {  # file text
   grep -qF -- "$2" "$1" || { fail "'$1' lacks: $2"; echo "    --- $1:" >&2; cat "$1" >&2 || true; return 1; }
 }
 
+# call_json NAME UUID [DATA]: what a page posts to call the bridge function
+# NAME (DATA: a JSON object, {} when left out).
+call_json() {
+  local number=${FN[$1]:-}
+  [ -n "$number" ] || { echo "no bridge function named $1" >&2; return 1; }
+  printf '{"id":%s,"uuid":"%s","data":%s}' "$number" "$2" "${3:-"{}"}"
+}
+
+# bridge_numbers_js: the function numbers as a page script's constant (FN.Hello, ...).
+bridge_numbers_js() {
+  local name list=""
+  for name in "${!FN[@]}"; do list+="${list:+, }$name: ${FN[$name]}"; done
+  printf 'const FN = { %s };' "$list"
+}
+
+# The scenario step of a page that agrees to close when asked.
+AGREES_TO_CLOSE="on-script vtl.events.onCloseQuery(); | $(call_json AppClose u-close)"
+
 # new_case NAME: a fresh folder for one test, in $CASE.
 new_case() {
   CASE="$WORK/$1"
@@ -45,7 +64,7 @@ new_demo_case() {
 # playing the scenario STEPS (lines), after which the page agrees to close;
 # exit code in $RC. Then ends what the case left running, unless KEEP_RUNNING=1.
 run_page() {
-  printf '%s\n' "$1" 'on-script vtl.events.onCloseQuery(); | {"id":50001,"uuid":"u-close","data":{}}' close \
+  printf '%s\n' "$1" "$AGREES_TO_CLOSE" close \
     >"$CASE/scenario.txt"
   shift
   VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" run_exe "$CASE/app.exe" "$@"

@@ -39,11 +39,11 @@ test_the_secure_origin_starts_at_app_localhost_and_serves_its_files() {
   printf '\0asm\1\0\0\0' >"$CASE/app/add.wasm"
   echo 'caf' >"$CASE/app/café menu.txt"
   pack_app '[App]\nID=com.vantrel.test.secure\nName=Secure\nDirName=app\nSecureOrigin=1\n'
-  run_page 'request https://app.localhost/js/app.mjs?v=2
+  run_page "request https://app.localhost/js/app.mjs?v=2
 request https://app.localhost/add.wasm
 request https://app.localhost/caf%C3%A9%20menu.txt
 request https://app.localhost/../../etc/passwd
-message-json {"id":10001,"uuid":"u-secure","data":{}}'
+message-json $(call_json Hello u-secure)"
   assert_eq 0 "$RC" "exit code"
   local t="$CASE/webview2.jsonl"
   assert_contains "$t" '{"call":"Navigate","uri":"https://app.localhost/index.html"}'

@@ -39,7 +39,7 @@ close-window"
   # onCloseQuery agrees through vtl.app.close(), then the browser is closed.
   local t="$CASE/webview2.jsonl"
   assert_contains "$t" '{"call":"ExecuteScript","script":"vtl.events.onCloseQuery();"}'
-  assert_contains "$t" '"json":"{\"id\":50001'
+  assert_contains "$t" "\"json\":\"{\\\"id\\\":${FN[AppClose]}"
   assert_contains "$t" '{"call":"Close"}'
 }
 
@@ -102,24 +102,26 @@ sys.exit("failing: " + ", ".join(bad) if bad else 0)' "$FIXTURE_JSON" || fail "t
 
 test_real_engine_malformed_and_hostile_messages_leave_the_bridge_working() {
   new_case hostile-messages
-  cat >"$CASE/app/index.html" <<'HTML'
-<!DOCTYPE html><meta charset="utf-8"><title>Hostile</title><script>
+  {
+    printf '%s\n' '<!DOCTYPE html><meta charset="utf-8"><title>Hostile</title><script>' "$(bridge_numbers_js)"
+    cat <<'HTML'
 const post = (m) => chrome.webview.postMessage(m);
 let deep = []; for (let i = 0; i < 3000; i++) deep = [deep];
-for (const m of ['not json at all', '{"id":', 42, null, true, [1, 2], {}, { id: 'x' }, { id: 10001 },
-  { id: -1, uuid: 'neg', data: {} }, { id: 1e308, uuid: 'huge-id', data: {} }, { id: 10001, uuid: 5, data: 'x' },
-  { id: 99999, uuid: 'unknown', data: {} }, { id: 30003, uuid: 'no-path', data: { contents: 'x' } },
-  { id: 30003, uuid: 'bad-types', data: { filePath: 12, contents: {} } },
-  JSON.parse('{"__proto__": {"polluted": 1}, "id": 10001, "uuid": "proto", "data": {}}'),
-  { id: 10001, uuid: 'x'.repeat(4 << 20), data: {} }, { id: 10001, uuid: 'deep', data: deep }]) {
+for (const m of ['not json at all', '{"id":', 42, null, true, [1, 2], {}, { id: 'x' }, { id: FN.Hello },
+  { id: -1, uuid: 'neg', data: {} }, { id: 1e308, uuid: 'huge-id', data: {} }, { id: FN.Hello, uuid: 5, data: 'x' },
+  { id: 99999, uuid: 'unknown', data: {} }, { id: FN.WriteTextFile, uuid: 'no-path', data: { contents: 'x' } },
+  { id: FN.WriteTextFile, uuid: 'bad-types', data: { filePath: 12, contents: {} } },
+  JSON.parse(`{"__proto__": {"polluted": 1}, "id": ${FN.Hello}, "uuid": "proto", "data": {}}`),
+  { id: FN.Hello, uuid: 'x'.repeat(4 << 20), data: {} }, { id: FN.Hello, uuid: 'deep', data: deep }]) {
   try { post(m); } catch (e) { /* the page's own limit */ }
 }
 chrome.webview.addEventListener('message', (e) => {
-  if (JSON.stringify(e.data).includes('after-hostile')) { document.title = 'answered'; post({ id: 50001, uuid: 'bye', data: {} }); }
+  if (JSON.stringify(e.data).includes('after-hostile')) { document.title = 'answered'; post({ id: FN.AppClose, uuid: 'bye', data: {} }); }
 });
-post({ id: 10001, uuid: 'after-hostile', data: {} });
+post({ id: FN.Hello, uuid: 'after-hostile', data: {} });
 </script>
 HTML
+  } >"$CASE/app/index.html"
   pack_app '[App]\nID=com.vantrel.test.hostilemessages\nName=Hostile\nDirName=app\n'
   RUN_TIMEOUT=60 run_chromium "wait 20000"
   assert_eq 0 "$RC" "exit code (the page closed the window after its answer)"
@@ -182,9 +184,13 @@ wait_for_mark() {
 test_real_engine_a_killed_renderer_reloads_and_a_killed_browser_comes_back() {
   new_demo_case chromium-killed
   pack_app "$(demo_ini killed)"
+  # A flag set in the page before each kill tells the page loaded again
+  # (a new document has none) from the one still shown.
   local loaded="document.getElementById('runtime-status').textContent.includes('Running')"
-  printf '%s\n' "wait-for $loaded" "processes" "mark loaded" "wait 5000" "wait-for $loaded" "mark reloaded" "wait 8000" \
-    "wait-for $loaded" "probe document.title" "close-window" >"$CASE/scenario.txt"
+  local again="!window.beforeKill && $loaded"
+  printf '%s\n' "wait-for $loaded" "processes" "probe window.beforeKill = true" "mark loaded" "wait-for $again" \
+    "probe window.beforeKill = true" "mark reloaded" "wait-for $again" "probe document.title" "close-window" \
+    >"$CASE/scenario.txt"
   (
     VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
       VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=90 run_exe "$CASE/app.exe"
@@ -229,7 +235,7 @@ test_real_engine_a_remote_page_cannot_use_the_bridge() {
 <!DOCTYPE html><meta charset="utf-8"><title>Remote</title><script>
 const path = "$(json_text "$target")";
 if (window.vtl) vtl.files.writeTextFile({ filePath: path, contents: 'through window.vtl' });
-chrome.webview.postMessage({ id: 30003, uuid: 'raw', data: { filePath: path, contents: 'raw message' } });
+chrome.webview.postMessage({ id: ${FN[WriteTextFile]}, uuid: 'raw', data: { filePath: path, contents: 'raw message' } });
 </script>
 HTML
   echo "<!DOCTYPE html><a id=\"away\" href=\"http://127.0.0.1:$port/evil.html\">away</a>" >"$CASE/app/index.html"
@@ -431,7 +437,7 @@ test_real_engine_foreign_file_pages_get_no_bridge_and_remote_pages_start_no_prog
 <!DOCTYPE html><meta charset="utf-8"><title>evil</title><script>
 const path = "$(json_text "$(winpath "$written")")";
 if (window.vtl) vtl.files.writeTextFile({ filePath: path, contents: 'through window.vtl' });
-chrome.webview.postMessage({ id: 30003, uuid: 'raw', data: { filePath: path, contents: 'raw message' } });
+chrome.webview.postMessage({ id: ${FN[WriteTextFile]}, uuid: 'raw', data: { filePath: path, contents: 'raw message' } });
 document.title = 'evil ran';
 </script>
 HTML

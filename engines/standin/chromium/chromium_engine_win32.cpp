@@ -158,7 +158,11 @@ void ChromiumEngine::Bind(WebView* view) {
 ChromiumEngine::ChromiumEngine(std::unique_ptr<HelperLink> link, std::shared_ptr<HomeThread> home)
     : link_(std::move(link)), home_(std::move(home)), pageView_([this](const std::string& op) { Send(op); }) {}
 
-ChromiumEngine::~ChromiumEngine() { link_.reset(); }
+ChromiumEngine::~ChromiumEngine() {
+  link_.reset();
+  // Whoever waits for an answer (a scenario step) hears that none will come.
+  FailPending();
+}
 
 void ChromiumEngine::Listen() {
   std::weak_ptr<ChromiumEngine> weak = weak_from_this();
@@ -385,7 +389,6 @@ void ChromiumEngine::Close() {
 //   click SELECTOR     a real mouse click on the element's middle
 //   type TEXT          keys typed into the focused element
 //   probe SCRIPT       records the script's result
-//   wait-for SCRIPT    waits (up to 30 s) until the script's result is true
 //   close-window       the person closes the program's window
 //   mark TEXT          only recorded (a point others can wait for)
 //   processes          records the browser's processes (kind and id)
@@ -401,8 +404,6 @@ bool ChromiumEngine::PlayStep(const std::string& verb, const std::string& argume
       session->Record("{\"probe\":" + JsonQuoteUtf8(argument) + ",\"result\":" + J(result) + "}");
       next();
     });
-  } else if (verb == "wait-for") {
-    WaitFor(argument, GetTickCount() + 30000, std::move(next));
   } else if (verb == "close-window") {
     if (HWND window = pageView_.Window()) PostMessageW(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
     home_->Post(std::move(next), 100);
@@ -439,26 +440,6 @@ void ChromiumEngine::Click(const std::string& selector, std::function<void()> ne
     }
     ClickAtScreen(screen);
     home->Post(next, 300);
-  });
-}
-
-void ChromiumEngine::WaitFor(const std::string& script, DWORD deadline, std::function<void()> next) {
-  std::weak_ptr<ChromiumEngine> weak = weak_from_this();
-  std::shared_ptr<HomeThread> home = home_;
-  RunScript(script, [weak, home, script, deadline, next](HRESULT, const ustring& result) {
-    const bool done = result == u"true";
-    const bool late = static_cast<LONG>(GetTickCount() - deadline) >= 0;
-    auto self = weak.lock();
-    if (done || late || !self) {
-      home->session().Record("{\"waited\":" + JsonQuoteUtf8(script) + ",\"ok\":" + (done ? "true" : "false") + "}");
-      next();
-      return;
-    }
-    home->Post(
-        [weak, script, deadline, next] {
-          if (auto again = weak.lock()) again->WaitFor(script, deadline, next);
-        },
-        100);
   });
 }
 

@@ -52,7 +52,6 @@ class ChromiumEngine final : public PageEngine, public std::enable_shared_from_t
   // Completes what waits for the helper when its connection is gone.
   void FailPending();
   void Click(const std::string& selector, std::function<void()> next);
-  void WaitFor(const std::string& script, DWORD deadline, std::function<void()> next);
 
   std::unique_ptr<HelperLink> link_;
   std::shared_ptr<HomeThread> home_;
