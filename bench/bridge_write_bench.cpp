@@ -31,6 +31,9 @@ long StatusKb(const char* field) {
 class DiskPlatform final : public IBridgePlatform {
  public:
   std::optional<ustring> ShowFileDialog(TFileDialogKind, const TFileDialogSettings&) override { return {}; }
+  std::vector<ustring> ShowOpenFilesDialog(const TFileDialogSettings&) override { return {}; }
+  std::optional<ustring> ShowFolderDialog(const ustring&) override { return {}; }
+  bool ShowMessageBox(const ustring&, bool) override { return false; }
   bool FileExists(const ustring&) override { return false; }
   bool RemoveFile(const ustring&) override { return false; }
   bool DirectoryExists(const ustring&) override { return false; }

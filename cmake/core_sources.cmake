@@ -26,6 +26,7 @@ set(VANTREL_CORE_SOURCES
   runtime/startup_values.cpp
   runtime/exe_zip_loader.cpp
   runtime/main_window_config.cpp
+  runtime/remembered_window.cpp
   shared/base/command_line.cpp
   shared/config/app_id.cpp
   shared/package/package_bounds.cpp
@@ -35,4 +36,8 @@ set(VANTREL_CORE_SOURCES
   shared/bridge/bridge_members.cpp
   shared/bridge/bridge_files.cpp
   shared/bridge/browser_external_module.cpp
+  shared/bridge/file_scope.cpp
+  shared/bridge/key_value_store.cpp
+  shared/bridge/native_services.cpp
+  shared/bridge/permissions.cpp
 )

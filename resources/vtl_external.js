@@ -46,25 +46,66 @@
     isRuntime: function () { return this.call(10002, {}); },
     dialogs: {
       openFile: function (args) { return window.vtl.call(20001, args); },
-      saveFile: function (args) { return window.vtl.call(20002, args); }
+      saveFile: function (args) { return window.vtl.call(20002, args); },
+      selectFolder: function (args) { return window.vtl.call(20003, args); },
+      message: function (args) { return window.vtl.call(20004, args); },
+      confirm: function (args) { return window.vtl.call(20005, args); }
     },
     files: {
       fileExists: function (args) { return window.vtl.call(30001, args); },
       deleteFile: function (args) { return window.vtl.call(30002, args); },
-      writeTextFile: function (args) { return window.vtl.call(30003, args); }
+      writeTextFile: function (args) { return window.vtl.call(30003, args); },
+      readTextFile: function (args) { return window.vtl.call(30004, args); },
+      appendTextFile: function (args) { return window.vtl.call(30007, args); },
+      copyFile: function (args) { return window.vtl.call(30008, args); },
+      moveFile: function (args) { return window.vtl.call(30009, args); },
+      stat: function (args) { return window.vtl.call(30010, args); }
     },
     folders: {
       dirExists: function (args) { return window.vtl.call(40001, args); },
       deleteDir: function (args) { return window.vtl.call(40002, args); },
       getTempDir: function () { return window.vtl.call(40003, {}); },
       getUserDocumentsDir: function () { return window.vtl.call(40004, {}); },
-      getUserDesktopDir: function () { return window.vtl.call(40005, {}); }
+      getUserDesktopDir: function () { return window.vtl.call(40005, {}); },
+      listDir: function (args) { return window.vtl.call(40006, args); },
+      createDir: function (args) { return window.vtl.call(40007, args); },
+      getAppDataDir: function () { return window.vtl.call(40008, {}); }
     },
     app: {
       close: function () { return window.vtl.call(50001, {}); },
       inFullscreen: function () { return window.vtl.call(50002, {}); },
       enterFullscreen: function () { return window.vtl.call(50003, {}); },
       exitFullscreen: function () { return window.vtl.call(50004, {}); }
+    },
+    window: {
+      getTitle: function () { return window.vtl.call(60001, {}); },
+      setTitle: function (args) { return window.vtl.call(60002, args); },
+      getBounds: function () { return window.vtl.call(60003, {}); },
+      setBounds: function (args) { return window.vtl.call(60004, args); },
+      minimize: function () { return window.vtl.call(60005, {}); },
+      maximize: function () { return window.vtl.call(60006, {}); },
+      restore: function () { return window.vtl.call(60007, {}); },
+      setAlwaysOnTop: function (args) { return window.vtl.call(60008, args); }
+    },
+    shell: {
+      openExternal: function (args) { return window.vtl.call(70001, args); },
+      openPath: function (args) { return window.vtl.call(70002, args); },
+      showInFolder: function (args) { return window.vtl.call(70003, args); }
+    },
+    clipboard: {
+      readText: function () { return window.vtl.call(80001, {}); },
+      writeText: function (args) { return window.vtl.call(80002, args); }
+    },
+    store: {
+      get: function (args) { return window.vtl.call(90001, args); },
+      // The value travels as its JSON text; the host keeps it as JSON.
+      set: function (args) {
+        var value = args ? JSON.stringify(args.value) : undefined;
+        if (value === undefined) return Promise.reject("The value cannot be stored as JSON");
+        return window.vtl.call(90002, { key: args.key, valueJson: value });
+      },
+      "delete": function (args) { return window.vtl.call(90003, args); },
+      keys: function () { return window.vtl.call(90004, {}); }
     },
     events: {
       onCloseQuery: function () { window.vtl.app.close(); }

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shared/pe/program_image_win32.h"
 #include "platform/win32/win_text.h"
+#include "shared/base/str_utils.h"
 #include "platform/win32/window_proc.h"
 #include "runtime/main_window_config.h"
 #include "runtime/win32/running_instance.h"
+#include "runtime/remembered_window.h"
 #include "shared/bridge/bridge_platform_win32.h"
+#include "shared/bridge/bridge_services_win32.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/hosting/browser_form_win32.h"
 
@@ -61,6 +65,13 @@ class TMainForm : public IBridgeMainWindow {
 
   void SetBorderStyle(TFormBorderStyle style) override;
   void SetWindowState(TWindowState state) override;
+  TWindowState WindowState() const override;
+  ustring Title() const override;
+  void SetTitle(const ustring& title) override;
+  TWindowBounds Bounds() const override;
+  void SetBounds(const TWindowBounds& bounds) override;
+  bool AlwaysOnTop() const override;
+  void SetAlwaysOnTop(bool onTop) override;
 
   friend LRESULT CALLBACK win32::FormWindowProc<TMainForm>(HWND, UINT, WPARAM, LPARAM);
 
@@ -74,9 +85,15 @@ class TMainForm : public IBridgeMainWindow {
   void FillClientArea();
   void BrowserFailed(const ustring& text);
   void PaintFailure();
+  // The place of the last run (RememberWindow=1), if it is still on a monitor.
+  std::optional<TRememberedWindow> RememberedPlace();
+  void RememberPlace();
 
   TStartupValues& FValues;
   TWin32BridgePlatform FPlatform;
+  TWin32BridgeServices FServices;
+  bool FRememberWindow = false;
+  bool FStartMaximized = false;
   TMainWindowConfig FConfig;
   HWND FHandle = nullptr;
   bool FCanClose = false;
@@ -98,10 +115,16 @@ void TMainForm::FormCreate() {
   // Centred on the screen's work area.
   RECT work = {0, 0, width, height};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int left = work.left + ((work.right - work.left) - width) / 2;
-  const int top = work.top + ((work.bottom - work.top) - height) / 2;
+  int left = work.left + ((work.right - work.left) - width) / 2;
+  int top = work.top + ((work.bottom - work.top) - height) / 2;
+  TWindowBounds place{left, top, width, height};
+  FRememberWindow = FValues.ProjectINI->ReadBool(kAppSection, u"RememberWindow", false);
+  if (const auto remembered = FConfig.FullScreen ? std::nullopt : RememberedPlace()) {
+    place = remembered->bounds;
+    FStartMaximized = remembered->maximized;
+  }
   CreateWindowExW(styles.exStyle | (FConfig.StayOnTop ? WS_EX_TOPMOST : 0), kClassName, win32::W(FValues.AppName),
-                  styles.style, left, top, width, height, nullptr, nullptr, instance, this);
+                  styles.style, place.left, place.top, place.width, place.height, nullptr, nullptr, instance, this);
   if (!FHandle) throw EVantrelError("The main window could not be created");
 
   FCanClose = false;
@@ -151,6 +174,7 @@ void TMainForm::FormCreate() {
   bridge.SetProjectINI(FValues.ProjectINI.get());
   bridge.SetOnAppCloseRequest([this](void*) { BrowserExternalModuleAppCloseRequest(); });
   if (FConfig.FullScreen) bridge.SetInFullscreen(true);
+  bridge.SetServices(&FServices, FValues.AppDataDirPath);
 
   form.SetStartPageURL(
       MainWindowStartPage(FValues.ChildInstance ? win32::CommandLineArguments() : std::vector<ustring>(), FValues.AppID,
@@ -158,7 +182,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::Show() {
-  ShowWindow(FHandle, FConfig.FullScreen ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+  ShowWindow(FHandle, FConfig.FullScreen || FStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   UpdateWindow(FHandle);
 }
 
@@ -183,7 +207,109 @@ void TMainForm::SetBorderStyle(TFormBorderStyle style) {
 }
 
 void TMainForm::SetWindowState(TWindowState state) {
-  ShowWindow(FHandle, state == TWindowState::Maximized ? SW_MAXIMIZE : SW_RESTORE);  // WM_SIZE lays out
+  const int command = state == TWindowState::Maximized   ? SW_MAXIMIZE
+                      : state == TWindowState::Minimized ? SW_MINIMIZE
+                                                         : SW_RESTORE;
+  ShowWindow(FHandle, command);  // WM_SIZE lays out
+}
+
+TWindowState TMainForm::WindowState() const {
+  if (IsIconic(FHandle)) return TWindowState::Minimized;
+  return IsZoomed(FHandle) ? TWindowState::Maximized : TWindowState::Normal;
+}
+
+ustring TMainForm::Title() const {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(FHandle)) + 1, L'\0');
+  const int length = GetWindowTextW(FHandle, text.data(), static_cast<int>(text.size()));
+  return win32::FromW(text.c_str(), static_cast<size_t>(std::max(length, 0)));
+}
+
+void TMainForm::SetTitle(const ustring& title) { SetWindowTextW(FHandle, win32::W(title)); }
+
+namespace {
+// A restored place is kept in workspace coordinates: the offset of the
+// monitor's work area from its edge.
+POINT WorkspaceOffset(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return {0, 0};
+  return {monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top};
+}
+}  // namespace
+
+TWindowBounds TMainForm::Bounds() const {
+  RECT rect{};
+  if (WindowState() == TWindowState::Normal) {
+    GetWindowRect(FHandle, &rect);
+  } else {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(FHandle, &placement);
+    rect = placement.rcNormalPosition;
+    const POINT offset = WorkspaceOffset(FHandle);
+    OffsetRect(&rect, offset.x, offset.y);
+  }
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void TMainForm::SetBounds(const TWindowBounds& bounds) {
+  if (WindowState() == TWindowState::Normal) {
+    SetWindowPos(FHandle, nullptr, bounds.left, bounds.top, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  // Minimized or maximized: the place it is restored to.
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(FHandle, &placement);
+  const POINT offset = WorkspaceOffset(FHandle);
+  placement.rcNormalPosition = {bounds.left - offset.x, bounds.top - offset.y, bounds.left - offset.x + bounds.width,
+                                bounds.top - offset.y + bounds.height};
+  SetWindowPlacement(FHandle, &placement);
+}
+
+bool TMainForm::AlwaysOnTop() const { return (GetWindowLongPtrW(FHandle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+void TMainForm::SetAlwaysOnTop(bool onTop) {
+  SetWindowPos(FHandle, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+std::optional<TRememberedWindow> TMainForm::RememberedPlace() {
+  if (!FRememberWindow || FValues.AppDataDirPath.empty()) return std::nullopt;
+  std::optional<TRememberedWindow> state;
+  try {
+    const ustring file = PathWithSeparator(FValues.AppDataDirPath) + kRememberedWindowFile;
+    if (!FServices.Stat(file).exists) return std::nullopt;
+    state = ParseRememberedWindow(FServices.ReadWholeFile(file, 4096));
+  } catch (const EVantrelError&) {
+    return std::nullopt;  // unreadable: the configured place
+  }
+  if (!state) return std::nullopt;
+  // Only where a monitor still shows a good part of it (its title bar at least).
+  const TWindowBounds& b = state->bounds;
+  const RECT top = {b.left, b.top, b.left + b.width, b.top + std::min(b.height, 40)};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  const HMONITOR onMonitor = MonitorFromRect(&top, MONITOR_DEFAULTTONULL);
+  if (!onMonitor || !GetMonitorInfoW(onMonitor, &monitor)) return std::nullopt;
+  RECT visible;
+  if (!IntersectRect(&visible, &top, &monitor.rcWork) || visible.right - visible.left < 100 ||
+      visible.bottom - visible.top < 20)
+    return std::nullopt;
+  return state;
+}
+
+void TMainForm::RememberPlace() {
+  if (!FRememberWindow || FValues.AppDataDirPath.empty() || !FHandle) return;
+  const bool fullScreen = FBrowserExternalModule && FBrowserExternalModule->InFullscreen();
+  // Minimized or full screen, the place kept is the one it is restored to.
+  TRememberedWindow state{Bounds(), !fullScreen && IsZoomed(FHandle)};
+  try {
+    FServices.CreateFolders(FValues.AppDataDirPath);
+    FServices.ReplaceFileContents(PathWithSeparator(FValues.AppDataDirPath) + kRememberedWindowFile,
+                                  RememberedWindowJson(state));
+  } catch (const EVantrelError&) {
+    // Not kept: the next run opens at the configured place.
+  }
 }
 
 void TMainForm::BrowserFailed(const ustring& text) {
@@ -220,6 +346,7 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::FormClose() {
+  RememberPlace();
   FBrowserExternalModule.reset();
   FBrowserForm.reset();
 }

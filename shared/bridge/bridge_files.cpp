@@ -1,6 +1,7 @@
 #include "shared/bridge/bridge_files.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vantrel {
 
@@ -71,6 +72,58 @@ std::string TextFileBytes(std::string_view utf8Contents) {
     if (start < text.size() && text[start] == '\n' && (start == end || text[start - 1] == '\r')) ++start;
   }
   return bytes;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length;
+    uint32_t value;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2, value = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3, value = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4, value = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      value = (value << 6) | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    if (overlong || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::optional<ustring> DecodeTextFile(std::string_view bytes) {
+  const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    const bool little = bytes[0] == '\xFF';
+    bytes.remove_prefix(2);
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    ustring text(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto first = static_cast<unsigned char>(bytes[2 * i]),
+                 second = static_cast<unsigned char>(bytes[2 * i + 1]);
+      text[i] = static_cast<char16_t>(little ? (second << 8 | first) : (first << 8 | second));
+    }
+    return text;
+  }
+  if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (!IsValidUtf8(bytes)) return std::nullopt;
+  return Utf8ToUtf16(bytes);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 // The file rules of the bridge commands: where a page's path points and what
 // a written text file holds.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,13 @@ std::string TextFileBytes(const ustring& contents);
 // The same from UTF-8 text; bytes that are not UTF-8 are written as U+FFFD,
 // as their UTF-16 reading would give. Costs one copy: the result.
 std::string TextFileBytes(std::string_view utf8Contents);
+
+// The text of a text file: UTF-8 with or without its byte-order mark, or
+// UTF-16 (either byte order) with its mark; nothing for other bytes.
+std::optional<ustring> DecodeTextFile(std::string_view bytes);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace vantrel

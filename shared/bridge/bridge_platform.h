@@ -34,6 +34,13 @@ class IBridgePlatform {
   // Shows the dialog modally over the active window; the chosen full path,
   // or nothing when the user cancelled.
   virtual std::optional<ustring> ShowFileDialog(TFileDialogKind kind, const TFileDialogSettings& settings) = 0;
+  // An open dialog that lets the user pick several files (none: cancelled).
+  virtual std::vector<ustring> ShowOpenFilesDialog(const TFileDialogSettings& settings) = 0;
+  // A folder picker; nothing when the user cancelled.
+  virtual std::optional<ustring> ShowFolderDialog(const ustring& title) = 0;
+  // A message box with the application's name as caption: OK only, or OK
+  // and Cancel when `confirm`; true for OK.
+  virtual bool ShowMessageBox(const ustring& text, bool confirm) = 0;
   virtual bool FileExists(const ustring& path) = 0;  // an existing file, not a folder
   virtual bool RemoveFile(const ustring& path) = 0;
   virtual bool DirectoryExists(const ustring& path) = 0;
@@ -56,7 +63,12 @@ class IBridgePlatform {
 
 // Border styles by their configuration numbers.
 enum class TFormBorderStyle { None = 0, Single = 1, Sizeable = 2, Dialog = 3, ToolWindow = 4, SizeToolWin = 5 };
-enum class TWindowState { Normal, Maximized };
+enum class TWindowState { Normal, Maximized, Minimized };
+
+// A window's place on the screen: its outer edges, in screen pixels.
+struct TWindowBounds {
+  int left = 0, top = 0, width = 0, height = 0;
+};
 
 // The border style of a configuration value; values outside 0..5 are
 // taken as the default, sizeable.
@@ -67,6 +79,14 @@ class IBridgeMainWindow {
   virtual ~IBridgeMainWindow() = default;
   virtual void SetBorderStyle(TFormBorderStyle style) = 0;
   virtual void SetWindowState(TWindowState state) = 0;
+  virtual TWindowState WindowState() const = 0;
+  virtual ustring Title() const = 0;
+  virtual void SetTitle(const ustring& title) = 0;
+  // Where the window is when restored (also while minimized or maximized).
+  virtual TWindowBounds Bounds() const = 0;
+  virtual void SetBounds(const TWindowBounds& bounds) = 0;
+  virtual bool AlwaysOnTop() const = 0;
+  virtual void SetAlwaysOnTop(bool onTop) = 0;
 };
 
 }  // namespace vantrel

@@ -29,33 +29,81 @@ DWORD TargetAttributes(const ustring& path) {
 }
 }  // namespace
 
-std::optional<ustring> TWin32BridgePlatform::ShowFileDialog(TFileDialogKind kind, const TFileDialogSettings& settings) {
-  ComPtr<IFileDialog> dialog;
-  const CLSID& type = kind == TFileDialogKind::Open ? CLSID_FileOpenDialog : CLSID_FileSaveDialog;
-  if (FAILED(CoCreateInstance(type, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
-                              reinterpret_cast<void**>(dialog.Put()))))
-    return std::nullopt;
+namespace {
+// A file system path of a chosen item; nothing for an item outside the file system.
+std::optional<ustring> PathOf(IShellItem* item) {
+  wchar_t* path = nullptr;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
+  ustring chosen = win32::FromW(path);
+  CoTaskMemFree(path);
+  return chosen;
+}
+
+// Shows the dialog with the settings and exactly the options given;
+// false when the user cancelled or the dialog failed.
+bool ShowDialog(IFileDialog* dialog, const TFileDialogSettings& settings, FILEOPENDIALOGOPTIONS options) {
   std::vector<COMDLG_FILTERSPEC> filters;
   for (const auto& filter : settings.Filters) filters.push_back({W(filter.first), W(filter.second)});
   if (!filters.empty()) dialog->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
   if (!settings.FileName.empty()) dialog->SetFileName(W(settings.FileName));
   if (!settings.Title.empty()) dialog->SetTitle(W(settings.Title));
-  // Exactly the option set: every default flag of the dialog is cleared.
-  dialog->SetOptions(kind == TFileDialogKind::Save && settings.OverwritePrompt
-                         ? static_cast<FILEOPENDIALOGOPTIONS>(FOS_OVERWRITEPROMPT)
-                         : 0);
+  dialog->SetOptions(options);
   // Tests record the dialog and answer it (by default: cancel).
   win32::AutomatedDialogScope automation({"filedialog", settings.Title, settings.FileName, {}}, IDCANCEL,
                                          win32::PressDialogCommand);
-  if (FAILED(dialog->Show(GetActiveWindow()))) return std::nullopt;
+  return SUCCEEDED(dialog->Show(GetActiveWindow()));
+}
+
+template <typename Dialog>
+ComPtr<Dialog> MakeDialog(const CLSID& type, const IID& iid) {
+  ComPtr<Dialog> dialog;
+  if (FAILED(CoCreateInstance(type, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(dialog.Put()))))
+    return {};
+  return dialog;
+}
+}  // namespace
+
+std::optional<ustring> TWin32BridgePlatform::ShowFileDialog(TFileDialogKind kind, const TFileDialogSettings& settings) {
+  auto dialog = MakeDialog<IFileDialog>(kind == TFileDialogKind::Open ? CLSID_FileOpenDialog : CLSID_FileSaveDialog,
+                                        IID_IFileDialog);
+  // Exactly the option set: every default flag of the dialog is cleared.
+  const auto options = kind == TFileDialogKind::Save && settings.OverwritePrompt
+                           ? static_cast<FILEOPENDIALOGOPTIONS>(FOS_OVERWRITEPROMPT)
+                           : 0;
+  if (!dialog || !ShowDialog(dialog.Get(), settings, options)) return std::nullopt;
   ComPtr<IShellItem> item;
   if (FAILED(dialog->GetResult(item.Put()))) return std::nullopt;
-  wchar_t* path = nullptr;
-  // An item outside the file system has no path: read as cancelled.
-  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
-  ustring chosen = win32::FromW(path);
-  CoTaskMemFree(path);
+  return PathOf(item.Get());
+}
+
+std::vector<ustring> TWin32BridgePlatform::ShowOpenFilesDialog(const TFileDialogSettings& settings) {
+  auto dialog = MakeDialog<IFileOpenDialog>(CLSID_FileOpenDialog, IID_IFileOpenDialog);
+  std::vector<ustring> chosen;
+  if (!dialog || !ShowDialog(dialog.Get(), settings, FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST)) return chosen;
+  ComPtr<IShellItemArray> items;
+  DWORD count = 0;
+  if (FAILED(dialog->GetResults(items.Put())) || FAILED(items->GetCount(&count))) return chosen;
+  for (DWORD i = 0; i < count; ++i) {
+    ComPtr<IShellItem> item;
+    if (SUCCEEDED(items->GetItemAt(i, item.Put())))
+      if (auto path = PathOf(item.Get())) chosen.push_back(*path);
+  }
   return chosen;
+}
+
+std::optional<ustring> TWin32BridgePlatform::ShowFolderDialog(const ustring& title) {
+  auto dialog = MakeDialog<IFileDialog>(CLSID_FileOpenDialog, IID_IFileDialog);
+  TFileDialogSettings settings;
+  settings.Title = title;
+  if (!dialog || !ShowDialog(dialog.Get(), settings, FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM)) return std::nullopt;
+  ComPtr<IShellItem> item;
+  if (FAILED(dialog->GetResult(item.Put()))) return std::nullopt;
+  return PathOf(item.Get());
+}
+
+bool TWin32BridgePlatform::ShowMessageBox(const ustring& text, bool confirm) {
+  const UINT type = confirm ? MB_OKCANCEL | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION;
+  return win32::ShowMessageBox(GetActiveWindow(), text, FMessageTitle, type) == IDOK;
 }
 
 bool TWin32BridgePlatform::FileExists(const ustring& path) {

@@ -11,6 +11,9 @@ class TWin32BridgePlatform : public IBridgePlatform {
   explicit TWin32BridgePlatform(ustring messageTitle) : FMessageTitle(std::move(messageTitle)) {}
 
   std::optional<ustring> ShowFileDialog(TFileDialogKind kind, const TFileDialogSettings& settings) override;
+  std::vector<ustring> ShowOpenFilesDialog(const TFileDialogSettings& settings) override;
+  std::optional<ustring> ShowFolderDialog(const ustring& title) override;
+  bool ShowMessageBox(const ustring& text, bool confirm) override;
   bool FileExists(const ustring& path) override;
   bool RemoveFile(const ustring& path) override;
   bool DirectoryExists(const ustring& path) override;

@@ -1,6 +1,9 @@
 #include "shared/bridge/browser_external_module.h"
 
+#include <map>
+
 #include "platform/com_text.h"
+#include "shared/base/json_quote.h"
 #include "shared/bridge/bridge_files.h"
 #include "shared/bridge/bridge_functions.h"
 #include "shared/hosting/browser_form_core.h"
@@ -28,7 +31,8 @@ TFormBorderStyle BorderStyleFromConfig(int value) {
   return value >= 0 && value <= 5 ? static_cast<TFormBorderStyle>(value) : TFormBorderStyle::Sizeable;
 }
 
-TBrowserExternalModule::TBrowserExternalModule(IBridgePlatform& platform) : FPlatform(platform) {}
+TBrowserExternalModule::TBrowserExternalModule(IBridgePlatform& platform)
+    : FPlatform(platform), FServices(std::make_unique<TNativeServices>(TNativeServicesSetup{})) {}
 
 TBrowserExternalModule::~TBrowserExternalModule() = default;
 
@@ -133,7 +137,7 @@ void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBr
       return ExecSaveFile(uuid, data);
     case F::FileExists:
       return ExecFileExists(uuid, data);
-    case F::DeleteFile:
+    case F::FileDelete:
       return ExecDeleteFile(uuid, data);
     case F::WriteTextFile:
       return ExecWriteTextFile(uuid, data);
@@ -155,8 +159,67 @@ void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBr
       return ExecEnterFullscreen(uuid);
     case F::ExitFullscreen:
       return ExecExitFullscreen(uuid);
+    case F::SelectFolder:
+      return ExecSelectFolder(uuid, data);
+    case F::MessageDialog:
+      return ExecMessageBox(uuid, data, false);
+    case F::ConfirmDialog:
+      return ExecMessageBox(uuid, data, true);
+    default:
+      return ExecService(static_cast<F>(id), uuid, data);
   }
-  // Any other number is not a bridge function: ignored.
+}
+
+void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustring& appDataFolder) {
+  FConfigProblems.clear();
+  const ustring allow = FProjectINI ? FProjectINI->ReadString(u"App", u"Allow", u"") : ustring();
+  std::vector<ustring> unknown;
+  FAllow = TAllowList::Parse(allow, &unknown);
+  for (const ustring& name : unknown) FConfigProblems.push_back(u"unknown group in Allow: " + name);
+  const std::map<ustring, ustring> variables = {
+      {u"APPDATA", appDataFolder},
+      {u"DOCUMENTS", FPlatform.GetUserDocumentsDirPath()},
+      {u"DESKTOP", FPlatform.GetUserDesktopDirPath()},
+      {u"TEMP", FPlatform.GetTempDirPath()},
+      {u"APP", AppFolder()},
+  };
+  const ustring scope = FProjectINI ? FProjectINI->ReadString(u"App", u"FileScope", u"") : ustring();
+  FPathRules = TPathRules(services, TFileScope::Parse(scope, variables, &FConfigProblems));
+  TNativeServicesSetup setup;
+  setup.services = services;
+  setup.window = FMainForm;
+  setup.appFolder = AppFolder();
+  setup.appDataFolder = appDataFolder;
+  setup.paths = &FPathRules;
+  FServices = std::make_unique<TNativeServices>(std::move(setup));
+}
+
+void TBrowserExternalModule::ExecService(TBridgeFunction function, const ustring& uuid, const TBridgeObject& data) {
+  const TPermissionGroup group = GroupOf(function);
+  if (!FAllow.Allows(group)) return PostErrorResponse(uuid, TStrUtils::StringToJsonString(RefusalText(group)));
+  std::string answer;
+  try {
+    if (!FServices->Run(function, data, answer)) return;  // not a bridge function: ignored
+  } catch (const ECallFailed& failure) {
+    return PostErrorResponse(uuid, Utf8ToUtf16(JsonQuoteUtf8(failure.what())));
+  }
+  PostSuccessResponse(uuid, Utf8ToUtf16(answer));
+}
+
+void TBrowserExternalModule::ExecSelectFolder(const ustring& uuid, const TBridgeObject& data) {
+  const ustring title = data.ReadOptionalText(u"title", u"Select folder");
+  ShowLater([this, uuid, title] {
+    const auto chosen = FPlatform.ShowFolderDialog(title);
+    PostSuccessResponse(uuid, chosen ? TStrUtils::StringToJsonString(*chosen) : ustring(u"\"\""));
+  });
+}
+
+void TBrowserExternalModule::ExecMessageBox(const ustring& uuid, const TBridgeObject& data, bool confirm) {
+  const ustring text = data.ReadOptionalText(u"text");
+  ShowLater([this, uuid, text, confirm] {
+    const bool ok = FPlatform.ShowMessageBox(text, confirm);
+    PostSuccessResponse(uuid, ok ? u"\"ok\"" : u"\"cancel\"");
+  });
 }
 
 ustring TBrowserExternalModule::ReplyText(const ustring& uuid, const ustring& result, bool success) {
@@ -182,7 +245,16 @@ bool TBrowserExternalModule::ReadPath(const ustring& uuid, const TBridgeObject& 
     PostErrorResponse(uuid, missingReply);
     return false;
   }
-  path = ResolveBridgePath(given, AppFolder());
+  if (!FPathRules.HasScope()) {
+    path = ResolveBridgePath(given, AppFolder());
+    return true;
+  }
+  try {
+    path = FPathRules.Resolve(given, AppFolder());
+  } catch (const ECallFailed& refused) {
+    PostErrorResponse(uuid, Utf8ToUtf16(JsonQuoteUtf8(refused.what())));
+    return false;
+  }
   return true;
 }
 
@@ -214,6 +286,15 @@ void TBrowserExternalModule::ExecFileDialog(TFileDialogKind kind, TFileDialogSet
     if (parts.size() == 2) dialog.Filters.emplace_back(parts[0], parts[1]);
   }
   if (kind == TFileDialogKind::Save) dialog.OverwritePrompt = data.ReadOptionalBoolean(u"overwritePrompt", false);
+  if (kind == TFileDialogKind::Open && data.ReadOptionalBoolean(u"multiple", false)) {
+    // Several files: an array of paths, empty when cancelled.
+    return ShowLater([this, settings = dialog, uuid] {
+      ustring list = u"[";
+      for (const ustring& path : FPlatform.ShowOpenFilesDialog(settings))
+        list += (list.size() > 1 ? u"," : u"") + TStrUtils::StringToJsonString(path);
+      PostSuccessResponse(uuid, list + u"]");
+    });
+  }
   // Shown after the message handler returned; the settings are those of this call.
   ShowLater([this, kind, settings = dialog, uuid] {
     const auto chosen = FPlatform.ShowFileDialog(kind, settings);

@@ -10,6 +10,9 @@
 #include "shared/base/ustring.h"
 #include "shared/bridge/bridge_members.h"
 #include "shared/bridge/bridge_platform.h"
+#include "shared/bridge/bridge_services.h"
+#include "shared/bridge/native_services.h"
+#include "shared/bridge/permissions.h"
 #include "shared/edge/edge_browser.h"
 #include "shared/hosting/app_origin.h"
 
@@ -44,6 +47,13 @@ class TBrowserExternalModule {
   void SetOnAppCloseRequest(TNotifyEvent handler) { FOnAppCloseRequest = std::move(handler); }
   // The pages whose calls are answered (by default file:/// pages only).
   void SetAppOrigins(TAppOrigins value) { FAppOrigins = std::move(value); }
+  // The services beyond the first sixteen commands, with the groups
+  // vtl.ini allows (Allow) and where paths may lead (FileScope); without
+  // this call they reject every call. Call it after the window, the
+  // browser form and the configuration are set.
+  void SetServices(IBridgeServices* services, const ustring& appDataFolder);
+  // Problems found in the Allow and FileScope keys (unknown names, ...).
+  const std::vector<ustring>& ConfigProblems() const { return FConfigProblems; }
 
   // True while a command runs or waits for its dialog (a dialog's own
   // message loop delivers other events meanwhile); OnCommandsFinished is
@@ -89,6 +99,10 @@ class TBrowserExternalModule {
   void ExecSaveFile(const ustring& uuid, const TBridgeObject& data);
   void ExecFileDialog(TFileDialogKind kind, TFileDialogSettings& dialog, const ustring& defaultTitle,
                       const ustring& uuid, const TBridgeObject& data);
+  void ExecSelectFolder(const ustring& uuid, const TBridgeObject& data);
+  void ExecMessageBox(const ustring& uuid, const TBridgeObject& data, bool confirm);
+  // One of the services beyond the first sixteen, if `id` is one.
+  void ExecService(TBridgeFunction function, const ustring& uuid, const TBridgeObject& data);
   // Runs `show` (a dialog or message box) after the browser's event handler
   // returned, one at a time, the command counted as running until then.
   void ShowLater(std::function<void()> show);
@@ -129,6 +143,10 @@ class TBrowserExternalModule {
   bool FDialogShowing = false;
   // Work posted for later checks that the module still exists.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  TAllowList FAllow;
+  TPathRules FPathRules;
+  std::unique_ptr<TNativeServices> FServices;
+  std::vector<ustring> FConfigProblems;
   TFileDialogSettings FFileOpenDialog;
   TFileDialogSettings FFileSaveDialog;
   std::string FLastCallError;

@@ -45,11 +45,14 @@ test("the resource is UTF-8 with a byte-order mark and CR LF line ends only", ()
 
 test("the API object has its members in order", () => {
   const { vtl } = loadPage();
-  assert.deepEqual(Object.keys(vtl), ["call", "hello", "isRuntime", "dialogs", "files", "folders", "app", "events"]);
-  assert.deepEqual(Object.keys(vtl.dialogs), ["openFile", "saveFile"]);
-  assert.deepEqual(Object.keys(vtl.files), ["fileExists", "deleteFile", "writeTextFile"]);
+  assert.deepEqual(Object.keys(vtl), ["call", "hello", "isRuntime", "dialogs", "files", "folders", "app", "window",
+    "shell", "clipboard", "store", "events"]);
+  assert.deepEqual(Object.keys(vtl.dialogs), ["openFile", "saveFile", "selectFolder", "message", "confirm"]);
+  assert.deepEqual(Object.keys(vtl.files),
+    ["fileExists", "deleteFile", "writeTextFile", "readTextFile", "appendTextFile", "copyFile", "moveFile", "stat"]);
   assert.deepEqual(Object.keys(vtl.folders),
-    ["dirExists", "deleteDir", "getTempDir", "getUserDocumentsDir", "getUserDesktopDir"]);
+    ["dirExists", "deleteDir", "getTempDir", "getUserDocumentsDir", "getUserDesktopDir", "listDir", "createDir",
+      "getAppDataDir"]);
   assert.deepEqual(Object.keys(vtl.app), ["close", "inFullscreen", "enterFullscreen", "exitFullscreen"]);
   assert.deepEqual(Object.keys(vtl.events), ["onCloseQuery"]);
 });
@@ -61,9 +64,12 @@ const functionTable = readFileSync(new URL("../../shared/bridge/bridge_functions
   .filter(Boolean)
   .map(([, id, path]) => ({ id: Number(id), path: path.split(".").slice(1) }));
 
+// Calls whose message is made from their arguments (tested on their own).
+const shaped = new Set(["store.set"]);
+
 test("every function sends its number from the program's table and its argument object", () => {
   const { vtl, posted } = loadPage();
-  const args = { filePath: "a.txt" };
+  const args = { filePath: "a.txt", key: "k", value: 1 };
   for (const { id, path } of functionTable) {
     const group = path.length > 1 ? vtl[path[0]] : vtl;
     const call = group[path.at(-1)];
@@ -73,7 +79,7 @@ test("every function sends its number from the program's table and its argument 
     assert.deepEqual(Object.keys(message), ["id", "uuid", "data"]);
     assert.equal(message.id, id, path.join("."));
     // Functions without arguments send an empty object, the others what they got.
-    assert.deepEqual(message.data, call.length === 0 ? {} : args, path.join("."));
+    if (!shaped.has(path.join("."))) assert.deepEqual(message.data, call.length === 0 ? {} : args, path.join("."));
   }
   // Nothing on the page is missing from the table.
   const onThePage = [];
@@ -185,4 +191,18 @@ test("thousands of simultaneous calls are answered in linear work and time", asy
   assert.equal(ten.deliveries, 10000);
   console.log(`    5,000 calls: ${five.ms.toFixed(1)} ms; 10,000 calls: ${ten.ms.toFixed(1)} ms (ratio ${(ten.ms / five.ms).toFixed(2)})`);
   assert.ok(ten.ms <= 3 * five.ms + 20, `10,000 calls took ${ten.ms} ms, 5,000 took ${five.ms} ms`);
+});
+
+test("the store's values travel as JSON text, and what JSON cannot hold is refused", async () => {
+  const { vtl, posted } = loadPage();
+  vtl.store.set({ key: "theme", value: { dark: true, sizes: [1, 2] } });
+  assert.deepEqual(posted.at(-1).data, { key: "theme", valueJson: '{"dark":true,"sizes":[1,2]}' });
+  vtl.store.set({ key: "n", value: null });
+  assert.deepEqual(posted.at(-1).data, { key: "n", valueJson: "null" });
+  const count = posted.length;
+  for (const value of [undefined, () => 1]) {
+    assert.deepEqual(await settled(vtl.store.set({ key: "x", value })), { rejected: "The value cannot be stored as JSON" });
+  }
+  assert.deepEqual(await settled(vtl.store.set()), { rejected: "The value cannot be stored as JSON" });
+  assert.equal(posted.length, count, "nothing sent");
 });

@@ -8,130 +8,18 @@
 #include <optional>
 
 #include "shared/bridge/bridge_files.h"
-#include "shared/bridge/bridge_functions.h"
-#include "shared/bridge/browser_external_module.h"
-#include "shared/config/mem_ini_file.h"
-#include "shared/package/zip_archive.h"
-#include "tests/unit/test_form.h"
+#include "tests/unit/bridge_fixture.h"
 
 namespace vantrel {
 namespace {
 
 using F = TBridgeFunction;
+using BridgeTest = test::BridgeFixture;
+using test::FakePlatform;
 // Some messages below are written whole, as a page posts them; the numbers
 // they call by are these.
 static_assert(static_cast<int>(F::Hello) == 10001 && static_cast<int>(F::OpenFile) == 20001 &&
               static_cast<int>(F::SaveFile) == 20002 && static_cast<int>(F::WriteTextFile) == 30003);
-
-class FakePlatform : public IBridgePlatform {
- public:
-  std::map<ustring, std::string> files;  // path -> bytes
-  std::vector<ustring> folders, createdFolders, messages;
-  std::vector<std::pair<TFileDialogKind, TFileDialogSettings>> dialogs;
-  std::optional<ustring> dialogAnswer;
-  TWriteFileResult writeResult;
-
-  std::function<void()> whileDialogIsOpen;  // what the dialog's message loop delivers
-
-  std::optional<ustring> ShowFileDialog(TFileDialogKind kind, const TFileDialogSettings& settings) override {
-    dialogs.emplace_back(kind, settings);
-    if (whileDialogIsOpen) whileDialogIsOpen();
-    return dialogAnswer;
-  }
-  bool FileExists(const ustring& path) override { return files.count(path) > 0; }
-  bool RemoveFile(const ustring& path) override { return files.erase(path) > 0; }
-  bool DirectoryExists(const ustring& path) override {
-    return std::find(folders.begin(), folders.end(), path) != folders.end();
-  }
-  bool DeleteDirectory(const ustring& path) override {
-    // As the system's shell operation: it deletes a file just as well.
-    if (files.erase(path) > 0) return true;
-    const auto found = std::find(folders.begin(), folders.end(), path);
-    if (found == folders.end()) return false;
-    folders.erase(found);
-    return true;
-  }
-  void ForceDirectories(const ustring& path) override { createdFolders.push_back(path); }
-  TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes) override {
-    if (writeResult.Status == TWriteFileStatus::Written) files[path] = bytes;
-    return writeResult;
-  }
-  ustring GetTempDirPath() override { return u"C:\\Users\\ana\\AppData\\Local\\Temp\\"; }
-  ustring GetUserDocumentsDirPath() override { return u"C:\\Users\\ana\\Documents\\"; }
-  ustring GetUserDesktopDirPath() override { return u"C:\\Users\\ana\\Desktop\\"; }
-  void ShowMessage(const ustring& text) override { messages.push_back(text); }
-  void RunLater(std::function<void()> work) override { later.push_back(std::move(work)); }
-  // What the message loop runs once the handler returned.
-  std::deque<std::function<void()>> later;
-  void RunLaterWork() {
-    while (!later.empty()) {
-      auto work = std::move(later.front());
-      later.pop_front();
-      work();
-    }
-  }
-  ustring InvalidPathMessage() override { return u"The filename is incorrect."; }
-};
-
-class FakeMainWindow : public IBridgeMainWindow {
- public:
-  std::vector<std::string> changes;
-  void SetBorderStyle(TFormBorderStyle style) override {
-    changes.push_back("border " + std::to_string(static_cast<int>(style)));
-  }
-  void SetWindowState(TWindowState state) override {
-    changes.push_back(state == TWindowState::Maximized ? "maximized" : "normal");
-  }
-};
-
-class BridgeTest : public ::testing::Test, public test::StandInFixture {
- protected:
-  void SetUp() override {
-    form.SetAppDirPath(u"C:\\Apps\\Demo\\");
-    form.Browser().ParentChanged(true);
-    form.Browser().Settle();
-    module.SetBrowserForm(&form);
-    module.SetExeZip(&zip);
-    module.SetMainForm(&window);
-    module.SetProjectINI(&ini);
-    session->transcript().Clear();
-  }
-
-  // The replies posted to the page since the last call.
-  std::vector<std::string> Replies() {
-    std::vector<std::string> replies;
-    for (const auto& line : Transcript()) {
-      rapidjson::Document record;
-      record.Parse(line.c_str());
-      if (record.IsObject() && record.HasMember("call") && record["call"] == "PostWebMessageAsJson")
-        replies.emplace_back(record["json"].GetString());
-    }
-    session->transcript().Clear();
-    return replies;
-  }
-  // Sends one call and returns its reply, or "" when none was posted.
-  std::string Call(const std::string& json, const ustring& source = u"file:///index.html") {
-    module.HandleWebMessage(source, u"", U(json));
-    platform.RunLaterWork();
-    const auto replies = Replies();
-    EXPECT_LE(replies.size(), 1u) << json;
-    return replies.empty() ? std::string() : replies[0];
-  }
-  std::string Call(F function, const std::string& data) {
-    return Call("{\"id\":" + std::to_string(static_cast<int>(function)) + ",\"uuid\":\"c-1\",\"data\":" + data + "}");
-  }
-  static std::string Reply(const std::string& result, bool success = true) {
-    return "{\"uuid\": \"c-1\", \"success\": " + std::string(success ? "true" : "false") + ", \"result\": " + result +
-           "}";
-  }
-
-  test::TestForm form{session};
-  FakePlatform platform;
-  FakeMainWindow window;
-  TZipArchive zip;
-  TMemIniFile ini;
-  TBrowserExternalModule module{platform};
-};
 
 TEST_F(BridgeTest, CallsAreReadByTheMemberRules) {
   const std::string hello = "{\"uuid\": \"u-1\", \"success\": true, \"result\": \"2021.10\"}";
@@ -227,8 +115,8 @@ TEST_F(BridgeTest, PathsWithWildcardsOrNulsAreRefused) {
     const char* data;
   } refused[] = {
       {F::FileExists, R"({"filePath":"C:\\logs\\*.log"})"},
-      {F::DeleteFile, R"({"filePath":"C:\\logs\\?.log"})"},
-      {F::DeleteFile, R"({"filePath":"C:\\logs\\a.log\u0000b"})"},
+      {F::FileDelete, R"({"filePath":"C:\\logs\\?.log"})"},
+      {F::FileDelete, R"({"filePath":"C:\\logs\\a.log\u0000b"})"},
       {F::DirExists, R"({"dirPath":"C:\\lo*"})"},
       {F::DeleteDir, R"({"dirPath":"C:\\a\u0000C:\\b"})"},
       {F::DeleteDir, R"({"dirPath":"C:\\*"})"},
@@ -314,9 +202,9 @@ TEST_F(BridgeTest, FileAndFolderCommandsFollowThePathRule) {
   EXPECT_EQ(Call(F::FileExists, R"({"filePath":null})"), Reply("\"Missing filePath\"", false));
   EXPECT_EQ(Call(F::FileExists, R"({"filePath":""})"), Reply("\"Missing filePath\"", false));
   EXPECT_EQ(Call(F::FileExists, R"({"filePath":{}})"), "");
-  EXPECT_EQ(Call(F::DeleteFile, R"({"filePath":"index.html"})"), Reply("true"));
-  EXPECT_EQ(Call(F::DeleteFile, R"({"filePath":"index.html"})"), Reply("false"));
-  EXPECT_EQ(Call(F::DeleteFile, R"({})"), Reply("\"Missing filePath\"", false));
+  EXPECT_EQ(Call(F::FileDelete, R"({"filePath":"index.html"})"), Reply("true"));
+  EXPECT_EQ(Call(F::FileDelete, R"({"filePath":"index.html"})"), Reply("false"));
+  EXPECT_EQ(Call(F::FileDelete, R"({})"), Reply("\"Missing filePath\"", false));
   EXPECT_EQ(Call(F::DirExists, R"({"dirPath":"data"})"), Reply("true"));
   EXPECT_EQ(Call(F::DirExists, R"({"dirPath":"D:\\x"})"), Reply("true"));
   EXPECT_EQ(Call(F::DirExists, R"({})"), Reply("\"Missing dirPath\"", false));
@@ -333,13 +221,13 @@ TEST_F(BridgeTest, FileAndFolderCommandsActOnlyOnTheirKind) {
     const char* data;
     const char* reply;
   } cases[] = {
-      {F::DeleteFile, R"({"filePath":"data"})", "false"},      // deleteFile on a folder
+      {F::FileDelete, R"({"filePath":"data"})", "false"},      // deleteFile on a folder
       {F::DeleteDir, R"({"dirPath":"index.html"})", "false"},  // deleteDir on a file
       {F::DeleteDir, R"({"dirPath":"C:/data/a.txt"})", "false"},
       {F::FileExists, R"({"filePath":"data"})", "false"},      // fileExists on a folder
       {F::DirExists, R"({"dirPath":"index.html"})", "false"},  // dirExists on a file
       {F::DeleteDir, R"({"dirPath":"data"})", "true"},
-      {F::DeleteFile, R"({"filePath":"index.html"})", "true"},
+      {F::FileDelete, R"({"filePath":"index.html"})", "true"},
   };
   platform.files = {{u"C:\\Apps\\Demo\\index.html", "x"}, {u"C:/data/a.txt", "y"}};
   platform.folders = {u"C:\\Apps\\Demo\\data"};

@@ -1,4 +1,5 @@
 #include "runtime/main_window_config.h"
+#include "runtime/remembered_window.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,26 @@ TEST(MainWindowConfig, StartPage) {
       {{id, u"file:///page2.html", u"x"}, u"index.html", u"file:///index.html"},
   };
   for (const auto& c : cases) EXPECT_EQ(MainWindowStartPage(c.arguments, id, c.index), c.page);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(RememberedWindow, ReadsBackWhatItWroteAndRefusesWhatNoWindowIs) {
+  const TRememberedWindow kept{{-1200, 40, 1024, 700}, true};
+  const auto read = ParseRememberedWindow(RememberedWindowJson(kept));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->bounds.left, -1200);
+  EXPECT_EQ(read->bounds.height, 700);
+  EXPECT_TRUE(read->maximized);
+  for (const char* bad :
+       {"", "[]", "{\"left\":0,\"top\":0,\"width\":800}", R"({"left":0,"top":0,"width":50,"height":600})",
+        R"({"left":0,"top":0,"width":800,"height":9999999})", R"({"left":1e9,"top":0,"width":800,"height":600})",
+        R"({"left":"0","top":0,"width":800,"height":600})"})
+    EXPECT_FALSE(ParseRememberedWindow(bad)) << bad;
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ test_delete_dir_removes_exactly_the_folder_it_names() {
   base=$(winpath "$CASE/victims")
   run_page "message-json $(call_json DeleteDir u-wild "{\"dirPath\":\"$(json_text "$base\\*")\"}")
 message-json $(call_json DeleteDir u-nul "{\"dirPath\":\"$(json_text "$base\\a")\\u0000$(json_text "$base\\b")\"}")
-message-json $(call_json DeleteFile u-files "{\"filePath\":\"$(json_text "$base\\a\\*.log")\"}")
+message-json $(call_json FileDelete u-files "{\"filePath\":\"$(json_text "$base\\a\\*.log")\"}")
 message-json $(call_json DeleteDir u-one "{\"dirPath\":\"$(json_text "$base\\gone")\"}")"
   assert_eq 0 "$RC" "exit code"
   local t="$CASE/webview2.jsonl" uuid

@@ -1,0 +1,93 @@
+#include "shared/bridge/file_scope.h"
+
+#include "shared/base/str_utils.h"
+#include "shared/base/text_file.h"
+
+namespace vantrel {
+
+namespace {
+char16_t Fold(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - u'a' + u'A');
+  if (c == u'/') return u'\\';
+  return c;
+}
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool SameText(ustring_view a, ustring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+bool IsReservedName(ustring_view name) {
+  // The name before the first dot, trailing spaces ignored, as Windows reads it.
+  ustring_view base = name.substr(0, name.find(u'.'));
+  while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+  static const char16_t* const kNames[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
+  for (const char16_t* reserved : kNames)
+    if (SameText(base, reserved)) return true;
+  if (base.size() == 4 && (SameText(base.substr(0, 3), u"COM") || SameText(base.substr(0, 3), u"LPT")))
+    return base[3] >= u'0' && base[3] <= u'9';
+  return false;
+}
+}  // namespace
+
+TFileScope TFileScope::Parse(const ustring& text, const std::map<ustring, ustring>& variables,
+                             std::vector<ustring>* problems) {
+  TFileScope scope;
+  for (const ustring& item : TStrUtils::ExplodeStrings(u";", text)) {
+    ustring entry(TrimControls(item));
+    if (entry.empty()) continue;
+    scope.set_ = true;
+    if (entry[0] == u'$') {
+      const size_t end = entry.find_first_of(u"\\/");
+      ustring name = entry.substr(1, end == ustring::npos ? ustring::npos : end - 1);
+      for (auto& c : name) c = Fold(c);
+      const auto found = variables.find(name);
+      if (found == variables.end() || found->second.empty()) {
+        if (problems) problems->push_back(u"unknown folder variable in FileScope: " + entry);
+        continue;
+      }
+      entry = PathWithSeparator(found->second) + (end == ustring::npos ? ustring() : entry.substr(end + 1));
+    }
+    const bool absolute = (entry.size() >= 3 && entry[1] == u':' && IsSeparator(entry[2])) ||
+                          (entry.size() >= 2 && IsSeparator(entry[0]) && IsSeparator(entry[1]));
+    if (!absolute) {
+      if (problems) problems->push_back(u"FileScope folder is not a full path: " + entry);
+      continue;
+    }
+    scope.folders_.push_back(entry);
+  }
+  return scope;
+}
+
+bool TFileScope::Contains(const ustring& path) const {
+  if (!set_) return true;
+  for (const ustring& folder : folders_)
+    if (PathIsInside(path, folder)) return true;
+  return false;
+}
+
+bool PathIsInside(const ustring& path, const ustring& folder) {
+  ustring_view root(folder);
+  while (!root.empty() && IsSeparator(root.back())) root.remove_suffix(1);
+  if (root.empty() || path.size() < root.size() || !SameText(ustring_view(path).substr(0, root.size()), root))
+    return false;
+  return path.size() == root.size() || IsSeparator(path[root.size()]);
+}
+
+bool IsDevicePath(const ustring& path) {
+  ustring_view view(path);
+  if (view.size() >= 4 && IsSeparator(view[0]) && IsSeparator(view[1]) && view[2] == u'.' && IsSeparator(view[3]))
+    return true;
+  if (view.size() >= 4 && IsSeparator(view[0]) && IsSeparator(view[1]) && view[2] == u'?' && IsSeparator(view[3])) {
+    view.remove_prefix(4);
+    if (view.size() >= 10 && SameText(view.substr(0, 10), u"GLOBALROOT")) return true;
+  }
+  const size_t last = view.find_last_of(u"\\/:");
+  return IsReservedName(last == ustring_view::npos ? view : view.substr(last + 1));
+}
+
+}  // namespace vantrel
