@@ -39,5 +39,5 @@ set(VANTREL_CORE_SOURCES
   shared/bridge/file_scope.cpp
   shared/bridge/key_value_store.cpp
   shared/bridge/native_services.cpp
-  shared/bridge/permissions.cpp
+  shared/config/allow_groups.cpp
 )

@@ -2,5 +2,5 @@
 # ...), read from the one table the program is built from.
 declare -A FN
 while read -r name number; do FN[$name]=$number; done < <(
-  sed -n 's/^ *\([A-Za-z]*\) = \([0-9]*\),.*/\1 \2/p' \
+  sed -n 's/^ *X(\([A-Za-z]*\), \([0-9]*\),.*/\1 \2/p' \
     "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/shared/bridge/bridge_functions.h")

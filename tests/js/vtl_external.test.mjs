@@ -60,7 +60,7 @@ test("the API object has its members in order", () => {
 // The numbers come from the program's one table of bridge functions.
 const functionTable = readFileSync(new URL("../../shared/bridge/bridge_functions.h", import.meta.url), "utf8")
   .split("\n")
-  .map((line) => line.match(/^\s*\w+ = (\d+),\s*\/\/ (vtl(?:\.\w+)+)/))
+  .map((line) => line.match(/^\s*X\(\w+, (\d+), "(vtl(?:\.\w+)+)"\)/))
   .filter(Boolean)
   .map(([, id, path]) => ({ id: Number(id), path: path.split(".").slice(1) }));
 

@@ -2,6 +2,7 @@
 // as a page calls them: the Allow rule, the FileScope rule, and each group
 // against an in-memory system.
 #include <gtest/gtest.h>
+#include <set>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -78,6 +79,25 @@ TEST_F(NativeServicesTest, EachGroupNeedsItsNameInAllow) {
   EXPECT_EQ(Result(F::Hello), "\"2021.10\"");
   EXPECT_EQ(Result(F::GetAppDataDir), "\"C:\\\\Users\\\\ana\\\\AppData\\\\Local\\\\com.example.notes\\\\\"");
   EXPECT_EQ(Result(F::MessageDialog, R"({"text":"Hi"})"), "\"ok\"");
+}
+
+// The groups name the calls by their page names: each must be a function of
+// the bridge's table, or the call it meant would go unguarded.
+TEST(PermissionGroups, NameOnlyFunctionsOfTheBridge) {
+  std::set<std::string> pageNames;
+#define VANTREL_PAGE_NAME(name, number, page) pageNames.insert(page);
+  VANTREL_BRIDGE_FUNCTIONS(VANTREL_PAGE_NAME)
+#undef VANTREL_PAGE_NAME
+  size_t guarded = 0;
+  for (const auto group : {TPermissionGroup::FilesRead, TPermissionGroup::FilesWrite, TPermissionGroup::Shell,
+                           TPermissionGroup::Window, TPermissionGroup::Clipboard, TPermissionGroup::Store}) {
+    EXPECT_EQ(GroupNamed(Utf8ToUtf16(GroupName(group))), group);
+    for (const std::string& page : PageNamesOf(group)) {
+      EXPECT_EQ(pageNames.count(page), 1u) << page;
+      ++guarded;
+    }
+  }
+  EXPECT_GT(guarded, 0u);
 }
 
 TEST_F(NativeServicesTest, UnknownNamesInAllowAreReportedAndGrantNothing) {

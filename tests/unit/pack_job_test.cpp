@@ -187,6 +187,35 @@ TEST_F(PackJobTest, ModuleScriptsWithoutTheSecureOriginGetOneHint) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A page that calls a group its vtl.ini does not allow gets a warning naming
+// the call and the group; unknown group names in Allow are named too.
+TEST_F(PackJobTest, CallsOfGroupsNotAllowedAreWarnedAbout) {
+  test::WriteText(dir_.File("web/index.html"), "<script src=\"app.js\"></script>");
+  test::WriteText(dir_.File("web/app.js"),
+                  "await vtl.files.readTextFile({filePath});\nvtl.store.set({key, value});\nvtl.hello();\n");
+  test::WriteText(dir_.File("web/notes.txt"), "vtl.clipboard.readText() in a text file is no call");
+  const struct {
+    const char* allow;
+    std::vector<std::string> expected;  // a part of each warning, in order
+  } cases[] = {
+      {"",
+       {"app.js\" calls vtl.files.readTextFile, but vtl.ini's Allow key does not list \"files.read\"",
+        "app.js\" calls vtl.store.set, but vtl.ini's Allow key does not list \"store\""}},
+      {"Allow=Files.Read", {"\"store\""}},
+      {"Allow=files.read,store", {}},
+      {"Allow=files.read,store,clipbord", {"Allow names no group of calls: \"clipbord\""}},
+  };
+  for (const auto& c : cases) {
+    test::WriteText(dir_.File("vtl.ini"), std::string("[App]\nID=x\nName=X\nDirName=site\n") + c.allow + "\n");
+    std::vector<std::string> warnings;
+    job_.onWarning = [&](const std::string& text) { warnings.push_back(text); };
+    CollectEntries(job_);
+    ASSERT_EQ(warnings.size(), c.expected.size()) << c.allow << ": " << (warnings.empty() ? "" : warnings[0]);
+    for (size_t i = 0; i < warnings.size(); ++i)
+      EXPECT_NE(warnings[i].find(c.expected[i]), std::string::npos) << warnings[i];
+  }
+}
+
 TEST_F(PackJobTest, AnEarlierOutputInsideTheAppFolderIsNeverPacked) {
   job_.outputPath = dir_.File("web/app.exe");
   RunPackJob(job_);

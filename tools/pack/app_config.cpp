@@ -38,6 +38,9 @@ const char16_t* const kKnownKeys[] = {
     u"WindowOrder",
     u"SecureOrigin",
     u"TrustedOrigins",
+    u"Allow",
+    u"FileScope",
+    u"RememberWindow",
 };
 
 bool IsKnownKey(const ustring& key) {
@@ -59,6 +62,9 @@ AppConfig ReadAppConfig(const std::string& iniPath) {
   config.dirName = Trimmed(ini.ReadString(u"App", u"DirName", u""));
   config.indexHtml = Utf16ToUtf8(ini.ReadString(u"App", u"IndexHtml", u"index.html"));
   config.secureOrigin = ini.ReadBool(u"App", u"SecureOrigin", false);
+  std::vector<ustring> unknownAllowNames;
+  config.allow = TAllowList::Parse(ini.ReadString(u"App", u"Allow", u""), &unknownAllowNames);
+  for (const ustring& name : unknownAllowNames) config.unknownAllowNames.push_back(Utf16ToUtf8(name));
   for (const ustring& key : ini.KeyNames(u"App")) {
     if (!IsKnownKey(key)) config.unknownKeys.push_back(Utf16ToUtf8(key));
   }

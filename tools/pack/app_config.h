@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "shared/config/allow_groups.h"
+
 namespace vantrel::pack {
 
 struct AppConfig {
   std::string path;  // the vtl.ini it was read from
   std::string id, name, dirName, indexHtml;
   bool secureOrigin = false;
-  std::vector<std::string> unknownKeys;  // keys of [App] the program does not read
-  std::vector<uint8_t> bytes;            // the file as it is
+  TAllowList allow;                            // the groups [App] Allow grants
+  std::vector<std::string> unknownAllowNames;  // names in Allow of no group
+  std::vector<std::string> unknownKeys;        // keys of [App] the program does not read
+  std::vector<uint8_t> bytes;                  // the file as it is
 };
 
 // Reads the file; throws EFileError when it cannot be read.

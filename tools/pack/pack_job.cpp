@@ -13,6 +13,7 @@
 #include "shared/package/zip_archive.h"
 #include "tools/pack/app_config.h"
 #include "tools/pack/app_files.h"
+#include "tools/pack/page_calls.h"
 #include "tools/pack/file_bytes.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +171,12 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
                     "\" loads module scripts, which browsers refuse on file:/// pages: set "
                     "SecureOrigin=1 in vtl.ini (the app then lives at https://app.localhost/)");
     }
+  }
+  if (job.onWarning) {
+    for (const std::string& name : config.unknownAllowNames)
+      job.onWarning("\"" + job.iniPath + "\": [App] Allow names no group of calls: \"" + name +
+                    "\" (the groups: files.read, files.write, shell, window, clipboard, store)");
+    for (const std::string& warning : CallsNotAllowed(appFiles, config.allow)) job.onWarning(warning);
   }
   entries.insert(entries.end(), appFiles.begin(), appFiles.end());
   return entries;

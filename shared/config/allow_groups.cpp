@@ -1,4 +1,4 @@
-#include "shared/bridge/permissions.h"
+#include "shared/config/allow_groups.h"
 
 #include "shared/base/str_utils.h"
 #include "shared/base/text_file.h"
@@ -16,47 +16,45 @@ constexpr TGroupInfo kGroups[] = {
     {TPermissionGroup::Clipboard, "clipboard"},  {TPermissionGroup::Store, "store"},
 };
 
-struct TFunctionInfo {
-  TBridgeFunction function;
-  TPermissionGroup group;
+struct TCallInfo {
   const char* pageName;
+  TPermissionGroup group;
 };
-using F = TBridgeFunction;
 using G = TPermissionGroup;
-// The functions that need a group, with the names pages call them by.
-constexpr TFunctionInfo kGuarded[] = {
-    {F::ReadTextFile, G::FilesRead, "vtl.files.readTextFile"},
-    {F::Stat, G::FilesRead, "vtl.files.stat"},
-    {F::ListDir, G::FilesRead, "vtl.folders.listDir"},
-    {F::AppendTextFile, G::FilesWrite, "vtl.files.appendTextFile"},
-    {F::FileCopy, G::FilesWrite, "vtl.files.copyFile"},
-    {F::FileMove, G::FilesWrite, "vtl.files.moveFile"},
-    {F::CreateDir, G::FilesWrite, "vtl.folders.createDir"},
-    {F::WindowGetTitle, G::Window, "vtl.window.getTitle"},
-    {F::WindowSetTitle, G::Window, "vtl.window.setTitle"},
-    {F::WindowGetBounds, G::Window, "vtl.window.getBounds"},
-    {F::WindowSetBounds, G::Window, "vtl.window.setBounds"},
-    {F::WindowMinimize, G::Window, "vtl.window.minimize"},
-    {F::WindowMaximize, G::Window, "vtl.window.maximize"},
-    {F::WindowRestore, G::Window, "vtl.window.restore"},
-    {F::WindowSetAlwaysOnTop, G::Window, "vtl.window.setAlwaysOnTop"},
-    {F::ShellOpenExternal, G::Shell, "vtl.shell.openExternal"},
-    {F::ShellOpenPath, G::Shell, "vtl.shell.openPath"},
-    {F::ShellShowInFolder, G::Shell, "vtl.shell.showInFolder"},
-    {F::ClipboardReadText, G::Clipboard, "vtl.clipboard.readText"},
-    {F::ClipboardWriteText, G::Clipboard, "vtl.clipboard.writeText"},
-    {F::StoreGet, G::Store, "vtl.store.get"},
-    {F::StoreSet, G::Store, "vtl.store.set"},
-    {F::StoreDelete, G::Store, "vtl.store.delete"},
-    {F::StoreKeys, G::Store, "vtl.store.keys"},
+// The calls that need a group, by the names pages call them.
+constexpr TCallInfo kGuarded[] = {
+    {"vtl.files.readTextFile", G::FilesRead},
+    {"vtl.files.stat", G::FilesRead},
+    {"vtl.folders.listDir", G::FilesRead},
+    {"vtl.files.appendTextFile", G::FilesWrite},
+    {"vtl.files.copyFile", G::FilesWrite},
+    {"vtl.files.moveFile", G::FilesWrite},
+    {"vtl.folders.createDir", G::FilesWrite},
+    {"vtl.window.getTitle", G::Window},
+    {"vtl.window.setTitle", G::Window},
+    {"vtl.window.getBounds", G::Window},
+    {"vtl.window.setBounds", G::Window},
+    {"vtl.window.minimize", G::Window},
+    {"vtl.window.maximize", G::Window},
+    {"vtl.window.restore", G::Window},
+    {"vtl.window.setAlwaysOnTop", G::Window},
+    {"vtl.shell.openExternal", G::Shell},
+    {"vtl.shell.openPath", G::Shell},
+    {"vtl.shell.showInFolder", G::Shell},
+    {"vtl.clipboard.readText", G::Clipboard},
+    {"vtl.clipboard.writeText", G::Clipboard},
+    {"vtl.store.get", G::Store},
+    {"vtl.store.set", G::Store},
+    {"vtl.store.delete", G::Store},
+    {"vtl.store.keys", G::Store},
 };
 
 unsigned BitOf(TPermissionGroup group) { return 1u << static_cast<unsigned>(group); }
 }  // namespace
 
-TPermissionGroup GroupOf(TBridgeFunction function) {
+TPermissionGroup GroupOfPageName(const std::string& pageName) {
   for (const auto& info : kGuarded)
-    if (info.function == function) return info.group;
+    if (pageName == info.pageName) return info.group;
   return TPermissionGroup::Always;
 }
 

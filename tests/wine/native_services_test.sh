@@ -1,0 +1,130 @@
+# The native services with the real engine: a page reads back what it wrote,
+# lists, copies and moves, keeps a store and its window's place across runs,
+# opens web addresses only, and is refused every group vtl.ini does not allow.
+
+# services_page DATA_FOLDER: the page that runs every service once and
+# leaves what it got in window.results (window.done when finished).
+services_page() {
+  cat <<HTML
+<!DOCTYPE html><meta charset="utf-8"><title>services</title><script>
+const dir = "$(json_text "$(winpath "$1")")";
+HTML
+  cat <<'HTML'
+const results = {};
+const settle = (p) => p.then((v) => v, (e) => 'rejected: ' + e);
+(async () => {
+  const runs = await vtl.store.get({ key: 'runs' });
+  results.runs = runs;
+  await vtl.store.set({ key: 'runs', value: { count: (runs ? runs.count : 0) + 1, when: 'now' } });
+  if (!runs) {
+    await vtl.files.writeTextFile({ filePath: dir + '\\notes.txt', contents: 'héllo\nworld' });
+    await vtl.files.appendTextFile({ filePath: dir + '\\notes.txt', contents: 'more ✓' });
+    results.read = await vtl.files.readTextFile({ filePath: dir + '\\notes.txt' });
+    await vtl.files.copyFile({ from: dir + '\\notes.txt', to: dir + '\\copy.txt' });
+    results.copyAgain = await settle(vtl.files.copyFile({ from: dir + '\\notes.txt', to: dir + '\\copy.txt' }));
+    await vtl.files.moveFile({ from: dir + '\\copy.txt', to: dir + '\\moved.txt' });
+    await vtl.folders.createDir({ dirPath: dir + '\\a\\b' });
+    results.list = (await vtl.folders.listDir({ dirPath: dir })).map((e) => `${e.name}:${e.kind}:${e.size}`);
+    const stat = await vtl.files.stat({ filePath: dir + '\\moved.txt' });
+    results.stat = [stat.exists, stat.kind, stat.size, Math.abs(Date.now() - stat.modified) < 600000];
+    results.missing = await vtl.files.stat({ filePath: dir + '\\none.txt' });
+    results.outside = await settle(vtl.files.readTextFile({ filePath: 'C:\\windows\\win.ini' }));
+    results.escape = await settle(vtl.files.readTextFile({ filePath: dir + '\\..\\outside.txt' }));
+    results.opened = await vtl.shell.openExternal({ url: 'https://example.com/docs?a=1' });
+    results.script = await settle(vtl.shell.openExternal({ url: 'javascript:alert(1)' }));
+    results.file = await settle(vtl.shell.openExternal({ url: 'file:///C:/windows/win.ini' }));
+    results.clipboard = await settle(vtl.clipboard.writeText({ text: 'x' }));
+    await vtl.window.setTitle({ title: 'Services ✓' });
+    await vtl.window.setBounds({ left: 40, top: 30, width: 700, height: 500 });
+    results.title = await vtl.window.getTitle();
+  }
+  results.bounds = await vtl.window.getBounds();
+  results.appData = await vtl.folders.getAppDataDir();
+})().catch((e) => { results.error = String(e); }).finally(() => { window.results = results; window.done = true; });
+</script>
+HTML
+}
+
+services_run() {  # RUN: one run of the services page; its results in $CASE/results-RUN.json
+  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
+probe JSON.stringify(window.results)
+close-window"
+  assert_eq 0 "$RC" "exit code (run $1)"
+  probe_result 'JSON.stringify(window.results)' | python3 -c 'import json, sys; print(json.loads(sys.stdin.read()))' \
+    >"$CASE/results-$1.json"
+}
+
+test_real_engine_native_services_read_back_list_copy_move_and_keep_store_and_window_place() {
+  new_case native-services
+  mkdir -p "$CASE/data"
+  echo 'secret' >"$CASE/outside.txt"
+  services_page "$CASE/data" >"$CASE/app/index.html"
+  pack_app "[App]\nID=com.vantrel.test.services\nName=Services\nDirName=app\nRememberWindow=1\nAllow=files.read, files.write, store, window, shell\nFileScope=\$APPDATA;$(winpath "$CASE/data" | sed 's/\\/\\\\/g')\n"
+  services_run 1
+  python3 - "$CASE/results-1.json" "$CASE/shell.jsonl" <<'PY' || fail "first run: $(cat "$CASE/results-1.json")"
+import json, sys
+r = json.load(open(sys.argv[1]))
+checks = {
+    "no error": "error" not in r,
+    "first run": r["runs"] is None,
+    "read back": r["read"] == "h\u00e9llo\r\nworld\r\nmore \u2713",
+    "copy refuses to overwrite": "exists" in r["copyAgain"].lower(),
+    "listed": r["list"] == ["a:folder:0", "moved.txt:file:%d" % len("h\u00e9llo\r\nworld\r\nmore \u2713".encode() + b"\xef\xbb\xbf"), "notes.txt:file:%d" % len("h\u00e9llo\r\nworld\r\nmore \u2713".encode() + b"\xef\xbb\xbf")],
+    "stat": r["stat"][:3] == [True, "file", len("h\u00e9llo\r\nworld\r\nmore \u2713".encode()) + 3] and r["stat"][3],
+    "missing": r["missing"] == {"exists": False},
+    "outside the scope": "FileScope" in r["outside"],
+    "up and out of the scope": "FileScope" in r["escape"],
+    "https opened": r["opened"] is True,
+    "javascript refused": r["script"].startswith("rejected: Only http"),
+    "file refused": r["file"].startswith("rejected: Only http"),
+    "clipboard not allowed": "\"clipboard\"" in r["clipboard"],
+    "title": r["title"] == "Services \u2713",
+    "bounds": [r["bounds"][k] for k in ("left", "top", "width", "height")] == [40, 30, 700, 500],
+    "shell log": [json.loads(l) for l in open(sys.argv[2])] == [{"open": "https://example.com/docs?a=1"}],
+}
+failed = [name for name, ok in checks.items() if not ok]
+print("    failed checks:", failed, file=sys.stderr) if failed else None
+sys.exit(1 if failed else 0)
+PY
+  [ "$(cat "$CASE/outside.txt")" = secret ] || fail "a file outside the scope changed"
+  # The second run: the store and the window's place are what the first left.
+  services_run 2
+  python3 - "$CASE/results-2.json" <<'PY' || fail "second run: $(cat "$CASE/results-2.json")"
+import json, sys
+r = json.load(open(sys.argv[1]))
+ok = r.get("runs") == {"count": 1, "when": "now"} and [r["bounds"][k] for k in ("left", "top", "width", "height")] == [40, 30, 700, 500]
+sys.exit(0 if ok else 1)
+PY
+}
+
+# Each group is refused while the Allow key does not list it.
+test_real_engine_groups_not_allowed_are_refused() {
+  new_case services-refused
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>refused</title><script>
+const settle = (p) => p.then((v) => 'allowed: ' + JSON.stringify(v), (e) => String(e));
+Promise.all([
+  settle(vtl.files.readTextFile({ filePath: 'index.html' })),
+  settle(vtl.folders.createDir({ dirPath: 'made' })),
+  settle(vtl.shell.openExternal({ url: 'https://example.com/' })),
+  settle(vtl.window.setTitle({ title: 'x' })),
+  settle(vtl.clipboard.readText()),
+  settle(vtl.store.keys()),
+  settle(vtl.hello()),
+]).then((all) => { window.results = all; window.done = true; });
+</script>
+HTML
+  pack_app '[App]\nID=com.vantrel.test.refused\nName=Refused\nDirName=app\n'
+  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
+probe JSON.stringify(window.results)
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  python3 - "$(probe_result 'JSON.stringify(window.results)')" <<'PY' || fail "refusals: $(probe_result 'JSON.stringify(window.results)')"
+import json, sys
+r = json.loads(json.loads(sys.argv[1]))
+groups = ["files.read", "files.write", "shell", "window", "clipboard", "store"]
+ok = all('does not list "%s"' % g in text for g, text in zip(groups, r)) and r[6] == 'allowed: "2021.10"'
+sys.exit(0 if ok else 1)
+PY
+  [ ! -e "$CASE/shell.jsonl" ] || fail "a refused call opened something"
+}
