@@ -37,6 +37,7 @@ set(VANTREL_CORE_SOURCES
   shared/bridge/bridge_files.cpp
   shared/bridge/browser_external_module.cpp
   shared/bridge/file_scope.cpp
+  shared/bridge/file_transfers.cpp
   shared/bridge/key_value_store.cpp
   shared/bridge/native_services.cpp
   shared/config/allow_groups.cpp

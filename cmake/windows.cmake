@@ -36,9 +36,10 @@ add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES}
   platform/win32/binary_file_win32.cpp
   platform/win32/mapped_file_win32.cpp
   platform/win32/swallowed_errors_win32.cpp
+  platform/win32/random_bytes_win32.cpp
   platform/win32/win_text.cpp
 )
-target_link_libraries(vantrel_core PUBLIC libzip_static advapi32)
+target_link_libraries(vantrel_core PUBLIC libzip_static advapi32 bcrypt)
 target_include_directories(vantrel_core SYSTEM PUBLIC "${VANTREL_RAPIDJSON_INCLUDE}")
 
 # Windows-only services shared by the program and the Windows test programs.

@@ -56,6 +56,34 @@
       deleteFile: function (args) { return window.vtl.call(30002, args); },
       writeTextFile: function (args) { return window.vtl.call(30003, args); },
       readTextFile: function (args) { return window.vtl.call(30004, args); },
+      // Bytes never travel in a message: the host hands out a one-time
+      // address that the page reads from or sends the bytes to.
+      readFile: function (args) {
+        return window.vtl.call(30005, args).then(function (grant) {
+          return window.fetch(grant.url).then(function (response) {
+            if (!response.ok) return response.text().then(function (text) { throw text || response.statusText; });
+            return response.arrayBuffer();
+          });
+        });
+      },
+      writeFile: function (args) {
+        var data = args ? args.data : undefined;
+        var isBlob = typeof Blob !== "undefined" && data instanceof Blob;
+        if (!isBlob && !(data instanceof ArrayBuffer) && !ArrayBuffer.isView(data)) {
+          return Promise.reject("writeFile needs data: an ArrayBuffer, a typed array or a Blob");
+        }
+        var bytes = isBlob ? data.arrayBuffer() : Promise.resolve(data);
+        return window.vtl.call(30006, { filePath: args.filePath }).then(function (grant) {
+          return bytes.then(function (body) {
+            return window.fetch(grant.url, { method: "POST", body: body });
+          }).then(function (response) {
+            return response.text().then(function (text) {
+              if (!response.ok) throw text || response.statusText;
+              return true;
+            });
+          });
+        });
+      },
       appendTextFile: function (args) { return window.vtl.call(30007, args); },
       copyFile: function (args) { return window.vtl.call(30008, args); },
       moveFile: function (args) { return window.vtl.call(30009, args); },

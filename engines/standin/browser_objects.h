@@ -131,8 +131,9 @@ class WebView final : public StandInObject<ICoreWebView2_22> {
     HeaderList headers;
     std::string body;
   };
+  // `body`: the request's content (a POST's), none when empty.
   void RaiseResourceRequested(const ustring& uri, const ustring& method, const HeaderList& headers,
-                              std::function<void(const HostAnswer&)> done);
+                              std::function<void(const HostAnswer&)> done, std::string body = {});
   void RaiseWebMessage(const ustring& source, const ustring& json);
   // `done` learns whether the host handled the new window.
   void RaiseNewWindow(const ustring& uri, bool userInitiated, std::function<void(bool)> done);

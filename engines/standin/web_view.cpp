@@ -1,5 +1,7 @@
 #include "engines/standin/browser_objects.h"
 
+#include "platform/memory_istream.h"
+
 namespace vantrel::standin {
 
 namespace {
@@ -313,13 +315,19 @@ bool WebView::FilterMatches(const ustring& uri) const {
 }
 
 void WebView::RaiseResourceRequested(const ustring& uri, const ustring& method, const HeaderList& headers,
-                                     std::function<void(const HostAnswer&)> done) {
+                                     std::function<void(const HostAnswer&)> done, std::string body) {
   if (!FilterMatches(uri)) {
     session().Record("{\"event\":\"request\",\"uri\":" + J(uri) + ",\"filtered\":false}");
     return done({});
   }
   auto args = ComPtr<ResourceRequestedArgs>::Attach(new ResourceRequestedArgs(homePtr(), uri));
   args->TheRequest().SetMethod(method);
+  if (!body.empty()) {
+    TMemoryStream content;
+    content.Write(body.data(), body.size());
+    std::string().swap(body);
+    args->TheRequest().put_Content(TMemoryIStream::Owning(std::move(content)).Get());
+  }
   ustring range;
   for (const auto& [name, value] : headers) {
     args->TheRequest().Headers().headers.emplace_back(name, value);

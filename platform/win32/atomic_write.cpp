@@ -52,6 +52,11 @@ bool WriteAll(HANDLE file, const void* data, size_t size) {
 }  // namespace
 
 AtomicWriteResult WriteFileAtomically(const ustring& path, const void* data, size_t size) {
+  return WriteFileAtomically(path, [&](const AtomicBlockWriter& write) { return write(data, size); });
+}
+
+AtomicWriteResult WriteFileAtomically(const ustring& path,
+                                      const std::function<bool(const AtomicBlockWriter& write)>& produce) {
   const DWORD existing = GetFileAttributesW(W(path));
   const bool replacing = existing != INVALID_FILE_ATTRIBUTES;
   // What could not be opened for writing cannot be replaced either.
@@ -69,9 +74,16 @@ AtomicWriteResult WriteFileAtomically(const ustring& path, const void* data, siz
   };
   // On the disk before it takes the target's place: a crash then leaves
   // the old file or the whole new one.
-  if (!WriteAll(file.Get(), data, size) || !FlushFileBuffers(file.Get())) {
-    return discard(AtomicWriteStep::Write, GetLastError());
+  const HANDLE target = file.Get();
+  bool produced = false;
+  try {
+    produced = produce([target](const void* data, size_t size) { return WriteAll(target, data, size); });
+  } catch (...) {
+    // Whoever gave the blocks failed: nothing of the new file stays.
+    discard(AtomicWriteStep::Write, ERROR_READ_FAULT);
+    throw;
   }
+  if (!produced || !FlushFileBuffers(file.Get())) return discard(AtomicWriteStep::Write, GetLastError());
   file.Reset();
   if (replacing) {
     // Keeps the target's owner and creation time, and its attributes:

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 
 #include "shared/base/ustring.h"
 
@@ -26,5 +27,15 @@ struct AtomicWriteResult {
 // keeps its attributes, owner and creation time. On any failure the target
 // is as it was and the temporary file is gone.
 AtomicWriteResult WriteFileAtomically(const ustring& path, const void* data, size_t size);
+
+// Writes a block of the new content; false when it failed (the system's
+// code set, as GetLastError gives it).
+using AtomicBlockWriter = std::function<bool(const void* data, size_t size)>;
+// The same with the content given block by block: `produce` calls `write`
+// for each block and returns false when it could not give them all (the
+// system's code set). Bytes that arrive over time (a request's body) never
+// need to be held whole.
+AtomicWriteResult WriteFileAtomically(const ustring& path,
+                                      const std::function<bool(const AtomicBlockWriter& write)>& produce);
 
 }  // namespace vantrel::win32

@@ -175,6 +175,8 @@ void TMainForm::FormCreate() {
   bridge.SetOnAppCloseRequest([this](void*) { BrowserExternalModuleAppCloseRequest(); });
   if (FConfig.FullScreen) bridge.SetInFullscreen(true);
   bridge.SetServices(&FServices, FValues.AppDataDirPath);
+  // Files' bytes travel by fetch to the bridge's own address, outside its JSON.
+  form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
 
   form.SetStartPageURL(
       MainWindowStartPage(FValues.ChildInstance ? win32::CommandLineArguments() : std::vector<ustring>(), FValues.AppID,

@@ -20,6 +20,8 @@ namespace vantrel {
   X(FileDelete, 30002, "vtl.files.deleteFile")                     \
   X(WriteTextFile, 30003, "vtl.files.writeTextFile")               \
   X(ReadTextFile, 30004, "vtl.files.readTextFile")                 \
+  X(ReadFile, 30005, "vtl.files.readFile")                         \
+  X(WriteFile, 30006, "vtl.files.writeFile")                       \
   X(AppendTextFile, 30007, "vtl.files.appendTextFile")             \
   X(FileCopy, 30008, "vtl.files.copyFile")                         \
   X(FileMove, 30009, "vtl.files.moveFile")                         \

@@ -6,10 +6,12 @@
 // EFileError (or EVantrelError) with the system's text.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "shared/base/byte_source.h"
 #include "shared/base/ustring.h"
 
 namespace vantrel {
@@ -47,6 +49,10 @@ class IBridgeServices {
   virtual void CreateFolders(const ustring& path) = 0;
   // Replaces the file in one step: a failure leaves the old content whole.
   virtual void ReplaceFileContents(const ustring& path, const std::string& bytes) = 0;
+  // The same with the bytes read from `source` as they come (never held whole).
+  virtual void ReplaceFileFrom(const ustring& path, TByteSource& source) = 0;
+  // The file's bytes as the browser reads them, from disk.
+  virtual std::shared_ptr<TByteSource> OpenFileSource(const ustring& path) = 0;
 
   // Opens the address or file with the user's default program.
   virtual void ShellOpen(const ustring& target) = 0;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/binary_file.h"
+#include "platform/file_range_source.h"
 #include "platform/win32/atomic_write.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
@@ -163,6 +165,22 @@ void TWin32BridgeServices::CreateFolders(const ustring& path) { ForceDirectories
 void TWin32BridgeServices::ReplaceFileContents(const ustring& path, const std::string& bytes) {
   const win32::AtomicWriteResult written = win32::WriteFileAtomically(path, bytes.data(), bytes.size());
   if (written.failedStep != win32::AtomicWriteStep::Done) Fail(u"Cannot write \"" + path + u"\".", written.error);
+}
+
+void TWin32BridgeServices::ReplaceFileFrom(const ustring& path, TByteSource& source) {
+  const win32::AtomicWriteResult written = win32::WriteFileAtomically(path, [&](const win32::AtomicBlockWriter& write) {
+    std::vector<uint8_t> block(1u << 20);
+    for (size_t got; (got = source.Read(block.data(), block.size())) > 0;)
+      if (!write(block.data(), got)) return false;
+    return true;
+  });
+  if (written.failedStep != win32::AtomicWriteStep::Done) Fail(u"Cannot write \"" + path + u"\".", written.error);
+}
+
+std::shared_ptr<TByteSource> TWin32BridgeServices::OpenFileSource(const ustring& path) {
+  const int64_t size = FileSizeOf(path);
+  if (size < 0) throw EFileError("File not found: " + Utf16ToUtf8(path));
+  return std::make_shared<TFileRangeSource>(path, 0, static_cast<uint64_t>(size));
 }
 
 void TWin32BridgeServices::ShellOpen(const ustring& target) {

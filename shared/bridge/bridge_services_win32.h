@@ -17,6 +17,8 @@ class TWin32BridgeServices : public IBridgeServices {
   std::vector<TFolderEntry> ListFolder(const ustring& path) override;
   void CreateFolders(const ustring& path) override;
   void ReplaceFileContents(const ustring& path, const std::string& bytes) override;
+  void ReplaceFileFrom(const ustring& path, TByteSource& source) override;
+  std::shared_ptr<TByteSource> OpenFileSource(const ustring& path) override;
   void ShellOpen(const ustring& target) override;
   void ShowInFolder(const ustring& path) override;
   ustring ReadClipboardText() override;

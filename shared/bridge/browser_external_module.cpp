@@ -191,7 +191,14 @@ void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustrin
   setup.appFolder = AppFolder();
   setup.appDataFolder = appDataFolder;
   setup.paths = &FPathRules;
+  if (services) FTransfers = std::make_unique<TFileTransfers>(*services);
+  setup.transfers = FTransfers.get();
   FServices = std::make_unique<TNativeServices>(std::move(setup));
+}
+
+std::optional<TResourceAnswer> TBrowserExternalModule::AnswerTransfer(const TServiceRequest& request) {
+  if (!FTransfers) return std::nullopt;
+  return FTransfers->Answer(request, FAppOrigins);
 }
 
 void TBrowserExternalModule::ExecService(TBridgeFunction function, const ustring& uuid, const TBridgeObject& data) {

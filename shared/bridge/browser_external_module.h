@@ -52,6 +52,9 @@ class TBrowserExternalModule {
   // this call they reject every call. Call it after the window, the
   // browser form and the configuration are set.
   void SetServices(IBridgeServices* services, const ustring& appDataFolder);
+  // The answer to a request at the file-transfer address (readFile,
+  // writeFile), none for any other address.
+  std::optional<TResourceAnswer> AnswerTransfer(const TServiceRequest& request);
   // Problems found in the Allow and FileScope keys (unknown names, ...).
   const std::vector<ustring>& ConfigProblems() const { return FConfigProblems; }
 
@@ -145,6 +148,7 @@ class TBrowserExternalModule {
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   TAllowList FAllow;
   TPathRules FPathRules;
+  std::unique_ptr<TFileTransfers> FTransfers;
   std::unique_ptr<TNativeServices> FServices;
   std::vector<ustring> FConfigProblems;
   TFileDialogSettings FFileOpenDialog;

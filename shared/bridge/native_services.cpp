@@ -82,6 +82,11 @@ IBridgeServices& TNativeServices::Services() const {
   return *setup_.services;
 }
 
+TFileTransfers& TNativeServices::Transfers() const {
+  if (!setup_.transfers) throw ECallFailed("Not available here");
+  return *setup_.transfers;
+}
+
 IBridgeMainWindow& TNativeServices::MainWindow() const {
   if (!setup_.window) throw ECallFailed("There is no window");
   return *setup_.window;
@@ -96,6 +101,8 @@ ustring TNativeServices::Path(const TBridgeObject& data, const char16_t* name) c
 bool TNativeServices::Run(TBridgeFunction function, const TBridgeObject& data, std::string& answer) {
   switch (function) {
     case F::ReadTextFile:
+    case F::ReadFile:
+    case F::WriteFile:
     case F::AppendTextFile:
     case F::FileCopy:
     case F::FileMove:
@@ -145,6 +152,19 @@ std::string TNativeServices::Files(TBridgeFunction function, const TBridgeObject
       if (!text)
         throw ECallFailed("Not a text file in UTF-8 or UTF-16 (with its byte-order mark): " + Utf16ToUtf8(path));
       return Quote(*text);
+    }
+    case F::ReadFile: {
+      const ustring path = Path(data, u"filePath");
+      const TFileStat file = services.Stat(path);
+      if (!file.exists || file.folder) throw ECallFailed("File not found: " + Utf16ToUtf8(path));
+      return "{\"url\":" + Quote(Transfers().GrantRead(path)) + ",\"size\":" + std::to_string(file.size) + "}";
+    }
+    case F::WriteFile: {
+      const ustring path = Path(data, u"filePath");
+      if (services.Stat(path).folder) throw ECallFailed("A folder of that name exists: " + Utf16ToUtf8(path));
+      const ustring folder = FolderOfFilePath(path);
+      if (!folder.empty()) services.CreateFolders(folder);
+      return "{\"url\":" + Quote(Transfers().GrantWrite(path)) + "}";
     }
     case F::AppendTextFile: {
       const ustring path = Path(data, u"filePath");

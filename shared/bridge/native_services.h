@@ -11,6 +11,7 @@
 #include "shared/bridge/bridge_platform.h"
 #include "shared/bridge/bridge_services.h"
 #include "shared/bridge/file_scope.h"
+#include "shared/bridge/file_transfers.h"
 
 namespace vantrel {
 
@@ -43,6 +44,7 @@ struct TNativeServicesSetup {
   ustring appFolder;      // the application's files beside the program
   ustring appDataFolder;  // the application's own data folder
   const TPathRules* paths = nullptr;
+  TFileTransfers* transfers = nullptr;  // readFile and writeFile hand out its addresses
 };
 
 class TNativeServices {
@@ -64,6 +66,7 @@ class TNativeServices {
   std::string Store(TBridgeFunction function, const TBridgeObject& data);
   IBridgeServices& Services() const;
   IBridgeMainWindow& MainWindow() const;
+  TFileTransfers& Transfers() const;
 
   TNativeServicesSetup setup_;
 };

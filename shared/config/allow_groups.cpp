@@ -24,6 +24,8 @@ using G = TPermissionGroup;
 // The calls that need a group, by the names pages call them.
 constexpr TCallInfo kGuarded[] = {
     {"vtl.files.readTextFile", G::FilesRead},
+    {"vtl.files.readFile", G::FilesRead},
+    {"vtl.files.writeFile", G::FilesWrite},
     {"vtl.files.stat", G::FilesRead},
     {"vtl.folders.listDir", G::FilesRead},
     {"vtl.files.appendTextFile", G::FilesWrite},

@@ -208,6 +208,7 @@ TResourceServerInputs TBrowserFormCore::ResourceInputs() const {
   inputs.AppDirPath = FAppDirPath;
   inputs.SecureOrigin = FSecureOrigin;
   inputs.ContentTypes = FContentTypes.get();
+  inputs.Services = &FServiceHandler;
   return inputs;
 }
 

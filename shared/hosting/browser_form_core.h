@@ -69,6 +69,8 @@ class TBrowserFormCore {
   bool PageCanAgreeToClose();
   // The pages that are granted permissions (by default file:/// pages only).
   void SetAppOrigins(TAppOrigins value) { FAppOrigins = std::move(value); }
+  // Addresses the program answers itself, asked before the app's files.
+  void SetServiceHandler(TServiceRequestHandler handler) { FServiceHandler = std::move(handler); }
   // The app's pages live at https://app.localhost/ and are served there.
   void SetSecureOrigin(bool value) { FSecureOrigin = value; }
   // What the resource server answers from, as it stands now.
@@ -145,6 +147,7 @@ class TBrowserFormCore {
   TRecoveryBudget FNewWindows{3, std::chrono::seconds(1)};
   // Looked up per request, rebuilt only when the system's registrations change.
   std::unique_ptr<TMimeTypeCache> FContentTypes = std::make_unique<TMimeTypeCache>();
+  TServiceRequestHandler FServiceHandler;
   std::unique_ptr<TCustomEdgeBrowser> FEdgeBrowser;
   // Work posted for later checks that the form still exists.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

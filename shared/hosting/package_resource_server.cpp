@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/binary_file.h"
+#include "platform/file_range_source.h"
 #include "platform/com_text.h"
 #include "shared/hosting/response_stream.h"
 #include "shared/hosting/byte_range.h"
@@ -19,26 +20,6 @@ ustring FileNamePart(const ustring& path) {
   const size_t cut = path.find_last_of(u"\\:");
   return cut == ustring::npos ? path : path.substr(cut + 1);
 }
-
-// A range of a file, read as it is asked for; the file is opened now, so a
-// file that cannot be opened is found at once.
-class TFileRangeSource final : public TByteSource {
- public:
-  TFileRangeSource(const ustring& path, uint64_t offset, uint64_t length)
-      : file_(path, BinaryFile::Mode::Read), left_(length), size_(length) {
-    if (offset > 0) file_.Seek(offset);
-  }
-  uint64_t Size() const override { return size_; }
-  size_t Read(uint8_t* buffer, size_t size) override {
-    const size_t got = file_.Read(buffer, static_cast<size_t>(std::min<uint64_t>(size, left_)));
-    left_ -= got;
-    return got;
-  }
-
- private:
-  BinaryFile file_;
-  uint64_t left_, size_;
-};
 
 bool IsJavaScriptType(const ustring& type) {
   for (const char16_t* known : {u"text/javascript", u"application/javascript", u"application/x-javascript",
@@ -128,6 +109,7 @@ ustring ResponseHeaders(const TResourceAnswer& answer) {
   ustring headers = ContentTypeHeader(answer.ContentType);
   if (!answer.ContentRange.empty()) headers += u"\r\nContent-Range: " + answer.ContentRange;
   if (answer.StatusCode == 206) headers += u"\r\nAccept-Ranges: bytes";
+  for (const auto& [name, value] : answer.ExtraHeaders) headers += u"\r\n" + name + u": " + value;
   return headers;
 }
 
@@ -186,18 +168,30 @@ void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceReq
   const ustring uri = TakeCoTaskString(rawUri);
 
   // Media asks for ranges; a missing header reads as none.
-  ustring range;
   ComPtr<ICoreWebView2HttpRequestHeaders> headers;
-  BOOL hasRange = FALSE;
-  if (SUCCEEDED(request->get_Headers(headers.Put())) && headers &&
-      SUCCEEDED(headers->Contains(ToWide(u"Range"), &hasRange)) && hasRange) {
+  request->get_Headers(headers.Put());
+  const auto headerValue = [&](const char16_t* name) {
+    BOOL present = FALSE;
     LPWSTR value = nullptr;
-    if (SUCCEEDED(headers->GetHeader(ToWide(u"Range"), &value))) range = TakeCoTaskString(value);
-  }
+    if (headers && SUCCEEDED(headers->Contains(ToWide(name), &present)) && present &&
+        SUCCEEDED(headers->GetHeader(ToWide(name), &value)))
+      return TakeCoTaskString(value);
+    return ustring();
+  };
 
   std::optional<TResourceAnswer> answer;
   try {
-    answer = ResolvePackageResource(uri, inputs, range);
+    if (inputs.Services && *inputs.Services) {
+      TServiceRequest service;
+      service.Uri = uri;
+      LPWSTR method = nullptr;
+      if (SUCCEEDED(request->get_Method(&method))) service.Method = TakeCoTaskString(method);
+      service.Origin = headerValue(u"Origin");
+      ComPtr<IStream> content;
+      if (SUCCEEDED(request->get_Content(content.Put())) && content) service.Body = StreamByteSource(content);
+      answer = (*inputs.Services)(service);
+    }
+    if (!answer) answer = ResolvePackageResource(uri, inputs, headerValue(u"Range"));
   } catch (const std::exception&) {
     return;  // a damaged entry or a vanished file: the browser shows its error
   }

@@ -4,6 +4,8 @@
 // the folder beside the program, or (file:/// only) from the literal path.
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "shared/base/ustring.h"
 #include "shared/edge/edge_browser.h"
@@ -12,6 +14,26 @@
 #include "shared/package/zip_archive.h"
 
 namespace vantrel {
+
+struct TResourceAnswer {
+  int StatusCode = 200;
+  ustring ReasonPhrase = u"OK";
+  ustring ContentType;
+  ustring ContentRange;               // "bytes 0-99/1000" of a partial answer, "bytes */1000" of a refused range
+  std::shared_ptr<TByteSource> Body;  // read later, on any thread, as the browser reads it
+  std::vector<std::pair<ustring, ustring>> ExtraHeaders;  // name, value
+};
+
+// A request for an address the program answers itself rather than a file
+// of the app (the bridge's file transfers).
+struct TServiceRequest {
+  ustring Uri;
+  ustring Method;
+  ustring Origin;                     // the Origin header; empty when none came
+  std::shared_ptr<TByteSource> Body;  // the request's content, read as it is needed; absent when none
+};
+// The answer, or none when the address is not the handler's.
+using TServiceRequestHandler = std::function<std::optional<TResourceAnswer>(const TServiceRequest&)>;
 
 // What the host form offers the server at each request.
 struct TResourceServerInputs {
@@ -23,14 +45,8 @@ struct TResourceServerInputs {
   // The content types by file name, kept by the host between requests;
   // absent: a table made for the one request.
   TMimeTypeCache* ContentTypes = nullptr;
-};
-
-struct TResourceAnswer {
-  int StatusCode = 200;
-  ustring ReasonPhrase = u"OK";
-  ustring ContentType;
-  ustring ContentRange;               // "bytes 0-99/1000" of a partial answer, "bytes */1000" of a refused range
-  std::shared_ptr<TByteSource> Body;  // read later, on any thread, as the browser reads it
+  // Asked first about every request; absent: only the app's files are answered.
+  const TServiceRequestHandler* Services = nullptr;
 };
 
 // Whether a file:/// address names one of the app's own files: an entry of

@@ -1,6 +1,9 @@
 #include "shared/hosting/response_stream.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "shared/base/errors.h"
 
 namespace vantrel {
 
@@ -74,5 +77,26 @@ HRESULT TResponseStream::Stat(STATSTG* stat, DWORD) {
   return S_OK;
 }
 #endif
+
+namespace {
+class TStreamByteSource final : public TByteSource {
+ public:
+  explicit TStreamByteSource(ComPtr<IStream> stream) : stream_(std::move(stream)) {}
+  uint64_t Size() const override { return 0; }  // not known before the end
+  size_t Read(uint8_t* buffer, size_t size) override {
+    ULONG read = 0;
+    const HRESULT result = stream_->Read(buffer, static_cast<ULONG>(std::min<size_t>(size, 1u << 30)), &read);
+    if (FAILED(result)) throw EVantrelError("The request's content could not be read");
+    return read;
+  }
+
+ private:
+  ComPtr<IStream> stream_;
+};
+}  // namespace
+
+std::shared_ptr<TByteSource> StreamByteSource(ComPtr<IStream> stream) {
+  return std::make_shared<TStreamByteSource>(std::move(stream));
+}
 
 }  // namespace vantrel

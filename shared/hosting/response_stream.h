@@ -36,4 +36,8 @@ class TResponseStream final : public TAgileStreamBase {
   bool failed_ = false;
 };
 
+// A stream the browser gives (a request's content) as a byte source, read
+// from where it stands; a failed read throws EVantrelError.
+std::shared_ptr<TByteSource> StreamByteSource(ComPtr<IStream> stream);
+
 }  // namespace vantrel

@@ -48,8 +48,8 @@ test("the API object has its members in order", () => {
   assert.deepEqual(Object.keys(vtl), ["call", "hello", "isRuntime", "dialogs", "files", "folders", "app", "window",
     "shell", "clipboard", "store", "events"]);
   assert.deepEqual(Object.keys(vtl.dialogs), ["openFile", "saveFile", "selectFolder", "message", "confirm"]);
-  assert.deepEqual(Object.keys(vtl.files),
-    ["fileExists", "deleteFile", "writeTextFile", "readTextFile", "appendTextFile", "copyFile", "moveFile", "stat"]);
+  assert.deepEqual(Object.keys(vtl.files), ["fileExists", "deleteFile", "writeTextFile", "readTextFile", "readFile",
+    "writeFile", "appendTextFile", "copyFile", "moveFile", "stat"]);
   assert.deepEqual(Object.keys(vtl.folders),
     ["dirExists", "deleteDir", "getTempDir", "getUserDocumentsDir", "getUserDesktopDir", "listDir", "createDir",
       "getAppDataDir"]);
@@ -65,21 +65,23 @@ const functionTable = readFileSync(new URL("../../shared/bridge/bridge_functions
   .map(([, id, path]) => ({ id: Number(id), path: path.split(".").slice(1) }));
 
 // Calls whose message is made from their arguments (tested on their own).
-const shaped = new Set(["store.set"]);
+const shaped = new Set(["store.set", "files.writeFile"]);
 
 test("every function sends its number from the program's table and its argument object", () => {
   const { vtl, posted } = loadPage();
-  const args = { filePath: "a.txt", key: "k", value: 1 };
+  const args = { filePath: "a.txt", key: "k", value: 1, data: new Uint8Array([1]) };
   for (const { id, path } of functionTable) {
     const group = path.length > 1 ? vtl[path[0]] : vtl;
     const call = group[path.at(-1)];
     assert.equal(typeof call, "function", path.join("."));
-    call.call(group, args);
+    const result = call.call(group, args);
+    if (result && result.catch) result.catch(() => {});  // never answered here
     const message = posted.at(-1);
     assert.deepEqual(Object.keys(message), ["id", "uuid", "data"]);
     assert.equal(message.id, id, path.join("."));
     // Functions without arguments send an empty object, the others what they got.
-    if (!shaped.has(path.join("."))) assert.deepEqual(message.data, call.length === 0 ? {} : args, path.join("."));
+    const sent = JSON.parse(JSON.stringify(args));  // as the browser carries it
+    if (!shaped.has(path.join("."))) assert.deepEqual(message.data, call.length === 0 ? {} : sent, path.join("."));
   }
   // Nothing on the page is missing from the table.
   const onThePage = [];
@@ -205,4 +207,34 @@ test("the store's values travel as JSON text, and what JSON cannot hold is refus
   }
   assert.deepEqual(await settled(vtl.store.set()), { rejected: "The value cannot be stored as JSON" });
   assert.equal(posted.length, count, "nothing sent");
+});
+
+test("file bytes go by fetch to the address the host hands out, never in a message", async () => {
+  const { vtl, posted, reply, window } = loadPage();
+  const fetched = [];
+  window.fetch = async (url, init) => {
+    fetched.push({ url, method: init ? init.method : "GET", body: init ? init.body : undefined });
+    if (url.endsWith("/gone")) return { ok: false, statusText: "Not Found", text: async () => "This address was used" };
+    return { ok: true, text: async () => "true", arrayBuffer: async () => new Uint8Array([7, 8]).buffer };
+  };
+  {
+    const read = vtl.files.readFile({ filePath: "a.bin" });
+    reply(posted.at(-1).uuid, true, { url: "https://vtl.localhost/file/t1", size: 2 });
+    assert.deepEqual([...new Uint8Array((await settled(read)).resolved)], [7, 8]);
+    const bytes = new Uint8Array([1, 2, 3]);
+    const write = vtl.files.writeFile({ filePath: "b.bin", data: bytes });
+    assert.deepEqual(posted.at(-1).data, { filePath: "b.bin" }, "the bytes are not in the message");
+    reply(posted.at(-1).uuid, true, { url: "https://vtl.localhost/file/t2" });
+    assert.deepEqual(await settled(write), { resolved: true });
+    assert.deepEqual(fetched.map((f) => [f.url, f.method]),
+      [["https://vtl.localhost/file/t1", "GET"], ["https://vtl.localhost/file/t2", "POST"]]);
+    assert.equal(fetched[1].body, bytes);
+    const again = vtl.files.readFile({ filePath: "a.bin" });
+    reply(posted.at(-1).uuid, true, { url: "https://vtl.localhost/file/gone" });
+    assert.deepEqual(await settled(again), { rejected: "This address was used" });
+    const count = posted.length;
+    assert.deepEqual(await settled(vtl.files.writeFile({ filePath: "c.bin", data: "text" })),
+      { rejected: "writeFile needs data: an ArrayBuffer, a typed array or a Blob" });
+    assert.equal(posted.length, count);
+  }
 });

@@ -208,6 +208,13 @@ class FakeServices : public IBridgeServices {
     if (diskFull) throw EFileError("There is not enough space on the disk.");
     files[Normal(path)] = bytes;
   }
+  void ReplaceFileFrom(const ustring& path, TByteSource& source) override {
+    std::string bytes = ReadAll(source);
+    ReplaceFileContents(path, bytes);
+  }
+  std::shared_ptr<TByteSource> OpenFileSource(const ustring& path) override {
+    return std::make_shared<TMemoryByteSource>(ReadWholeFile(path, UINT64_MAX));
+  }
   void ShellOpen(const ustring& target) override { opened.push_back(target); }
   void ShowInFolder(const ustring& path) override { shown.push_back(path); }
   ustring ReadClipboardText() override { return clipboard; }

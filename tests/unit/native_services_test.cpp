@@ -368,3 +368,103 @@ TEST_F(NativeServicesTest, DialogsPickSeveralFilesAFolderOrAnAnswer) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// File bytes go through one-time addresses the program answers itself.
+class FileTransfersTest : public ::testing::Test {
+ protected:
+  TServiceRequest Request(const ustring& uri, const ustring& method = u"GET", const ustring& origin = u"null",
+                          std::string body = {}) {
+    TServiceRequest request{uri, method, origin, nullptr};
+    if (!body.empty()) request.Body = std::make_shared<TMemoryByteSource>(std::move(body));
+    return request;
+  }
+  static std::string BodyOf(const std::optional<TResourceAnswer>& answer) {
+    return answer && answer->Body ? ReadAll(*answer->Body) : std::string();
+  }
+  static ustring HeaderOf(const TResourceAnswer& answer, const ustring& name) {
+    for (const auto& [key, value] : answer.ExtraHeaders)
+      if (key == name) return value;
+    return {};
+  }
+
+  test::FakeServices services;
+  TFileTransfers::Clock::time_point now{};
+  TFileTransfers transfers{services, [this] { return now; }};
+  TAppOrigins origins{true, u"https://portal.example.com"};
+};
+
+TEST_F(FileTransfersTest, AReadAddressGivesTheFileOnceToTheAppsPages) {
+  services.files[u"C:\\data\\a.bin"] = std::string("\0\1\2", 3);
+  const ustring url = transfers.GrantRead(u"C:\\data\\a.bin");
+  ASSERT_EQ(url.rfind(kTransferAddress, 0), 0u);
+  EXPECT_EQ(url.size(), ustring(kTransferAddress).size() + 32) << "a 128-bit token";
+  EXPECT_NE(transfers.GrantRead(u"C:\\data\\a.bin"), url);
+
+  // A page of another origin learns nothing and does not use it up.
+  EXPECT_EQ(transfers.Answer(Request(url, u"GET", u"https://evil.example"), origins)->StatusCode, 403);
+  // A preflight does not use it up either.
+  const auto preflight = transfers.Answer(Request(url, u"OPTIONS", u"https://app.localhost"), origins);
+  EXPECT_EQ(preflight->StatusCode, 204);
+  EXPECT_EQ(HeaderOf(*preflight, u"Access-Control-Allow-Origin"), u"https://app.localhost");
+
+  const auto answer = transfers.Answer(Request(url, u"GET", u"https://app.localhost"), origins);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->StatusCode, 200);
+  EXPECT_EQ(BodyOf(answer), std::string("\0\1\2", 3));
+  EXPECT_EQ(HeaderOf(*answer, u"Access-Control-Allow-Origin"), u"https://app.localhost");
+  EXPECT_EQ(HeaderOf(*answer, u"Cache-Control"), u"no-store");
+  EXPECT_EQ(transfers.Answer(Request(url), origins)->StatusCode, 404) << "once only";
+}
+
+TEST_F(FileTransfersTest, AddressesExpireAndOtherAddressesAreNotTheirs) {
+  services.files[u"C:\\data\\a.bin"] = "x";
+  const ustring url = transfers.GrantRead(u"C:\\data\\a.bin");
+  now += TFileTransfers::kLifetime;
+  EXPECT_EQ(transfers.Answer(Request(url), origins)->StatusCode, 404);
+  EXPECT_EQ(transfers.Answer(Request(u"https://vtl.localhost/file/0123"), origins)->StatusCode, 404);
+  EXPECT_EQ(transfers.Answer(Request(u"https://vtl.localhost/other"), origins)->StatusCode, 404);
+  EXPECT_FALSE(transfers.Answer(Request(u"https://app.localhost/file/x"), origins));
+  EXPECT_FALSE(transfers.Answer(Request(u"https://vtl.localhost.evil.com/file/x"), origins));
+}
+
+TEST_F(FileTransfersTest, AWriteAddressReplacesTheFileWithTheBodyOrKeepsItWhole) {
+  services.files[u"C:\\data\\b.bin"] = "old";
+  const ustring url = transfers.GrantWrite(u"C:\\data\\b.bin");
+  EXPECT_EQ(transfers.Answer(Request(url, u"GET"), origins)->StatusCode, 405);
+  EXPECT_EQ(services.files[u"C:\\data\\b.bin"], "old");
+
+  const ustring second = transfers.GrantWrite(u"C:\\data\\b.bin");
+  const auto written = transfers.Answer(Request(second, u"POST", u"null", std::string("new\0bytes", 9)), origins);
+  EXPECT_EQ(written->StatusCode, 200);
+  EXPECT_EQ(services.files[u"C:\\data\\b.bin"], std::string("new\0bytes", 9));
+
+  services.diskFull = true;
+  const auto failed =
+      transfers.Answer(Request(transfers.GrantWrite(u"C:\\data\\b.bin"), u"PUT", u"null", "more"), origins);
+  EXPECT_EQ(failed->StatusCode, 500);
+  EXPECT_NE(BodyOf(failed).find("not enough space"), std::string::npos);
+  EXPECT_EQ(services.files[u"C:\\data\\b.bin"], std::string("new\0bytes", 9));
+}
+
+TEST_F(NativeServicesTest, ReadFileAndWriteFileHandOutAddressesUnderTheirRules) {
+  services.files[u"C:\\Apps\\Demo\\a.bin"] = "abc";
+  const std::string read = Result(F::ReadFile, R"({"filePath":"a.bin"})");
+  EXPECT_EQ(read.rfind(R"({"url":"https://vtl.localhost/file/)", 0), 0u) << read;
+  EXPECT_NE(read.find(R"("size":3})"), std::string::npos) << read;
+  EXPECT_TRUE(Rejected(Result(F::ReadFile, R"({"filePath":"none.bin"})"), "File not found"));
+  EXPECT_TRUE(Rejected(Result(F::ReadFile, R"({"filePath":"C:\\Apps"})"), "File not found"));
+  EXPECT_EQ(Result(F::WriteFile, R"({"filePath":"out/new.bin"})").rfind(R"({"url":")", 0), 0u);
+  EXPECT_NE(std::find(services.folders.begin(), services.folders.end(), u"C:\\Apps\\Demo\\out"),
+            services.folders.end());
+
+  Configure({u"Allow=files.read"});
+  EXPECT_TRUE(Rejected(Result(F::WriteFile, R"({"filePath":"x.bin"})"), "\"files.write\""));
+  Configure({u"Allow=files.read,files.write", u"FileScope=$TEMP"});
+  EXPECT_TRUE(Rejected(Result(F::ReadFile, R"({"filePath":"a.bin"})"), "FileScope"));
+}
+
+}  // namespace
+}  // namespace vantrel

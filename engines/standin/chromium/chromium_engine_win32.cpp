@@ -257,10 +257,12 @@ void ChromiumEngine::Handle(const std::string& line) {
       }
     }
     std::weak_ptr<ChromiumEngine> weak = weak_from_this();
-    view->RaiseResourceRequested(uri, Utf8ToUtf16(Text(event, "method")), headers,
-                                 [weak, requestId](const WebView::HostAnswer& answer) {
-                                   if (auto self = weak.lock()) self->Answer(requestId, answer);
-                                 });
+    view->RaiseResourceRequested(
+        uri, Utf8ToUtf16(Text(event, "method")), headers,
+        [weak, requestId](const WebView::HostAnswer& answer) {
+          if (auto self = weak.lock()) self->Answer(requestId, answer);
+        },
+        Base64Decode(Text(event, "body")));
   } else if (kind == "sourceChanged") {
     view->RaiseSourceChanged(Utf8ToUtf16(Text(event, "url")));
   } else if (kind == "contentLoading") {

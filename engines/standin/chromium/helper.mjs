@@ -21,7 +21,7 @@
 //   | key {type, key, code, text, virtualKey, modifiers} | processes {id} | close
 // To the program ("ev"):
 //   ready {version, pids} | request {requestId, url, method, headers,
-//   resourceType, mainDocument} | sourceChanged {url} | contentLoading
+//   resourceType, mainDocument, body (base64)} | sourceChanged {url} | contentLoading
 //   {errorPage} | navigationCompleted {success, errorText} | message {source,
 //   json} | frameMessage {source} | title {title} | newWindow {id, url,
 //   userGesture} | windowCloseRequested | executed {id, json, error}
@@ -87,17 +87,30 @@ const headed = process.argv.includes('--headed');
 const chromiumPath = option('--chromium', '/usr/lib/chromium/chromium');
 const profile = option('--profile', '');
 
+// Messages ended by one byte (a line feed, a NUL) in a stream of chunks:
+// each chunk is searched once and copied once, so a message of many
+// megabytes (a request's body) costs its size, and a character split
+// between chunks stays whole.
+function splitter(end, onMessage) {
+  let parts = [];
+  return (chunk) => {
+    let start = 0;
+    for (let stop; (stop = chunk.indexOf(end, start)) >= 0; start = stop + 1) {
+      parts.push(chunk.subarray(start, stop));
+      const message = parts.length === 1 ? parts[0] : Buffer.concat(parts);
+      parts = [];
+      onMessage(message);
+    }
+    if (start < chunk.length) parts.push(chunk.subarray(start));
+  };
+}
+
 // Lines of JSON over a socket.
 function lineReader(socket, onLine) {
-  let text = '';
-  socket.on('data', (chunk) => {
-    text += chunk.toString('utf8');
-    for (let end; (end = text.indexOf('\n')) >= 0;) {
-      const line = text.slice(0, end);
-      text = text.slice(end + 1);
-      if (line.trim()) onLine(line);
-    }
-  });
+  socket.on('data', splitter(10, (bytes) => {
+    const line = bytes.toString('utf8');
+    if (line.trim()) onLine(line);
+  }));
 }
 
 // --- One browser per profile ---------------------------------------------------
@@ -231,21 +244,16 @@ async function serve(server) {
     end(1);
   });
 
-  let buffer = Buffer.alloc(0);
-  chromium.stdio[4].on('data', (chunk) => {
-    buffer = Buffer.concat([buffer, chunk]);
-    for (let stop; (stop = buffer.indexOf(0)) >= 0;) {
-      const message = JSON.parse(buffer.subarray(0, stop).toString('utf8'));
-      buffer = buffer.subarray(stop + 1);
-      if (message.id && pending.has(message.id)) {
-        const { resolve, reject } = pending.get(message.id);
-        pending.delete(message.id);
-        if (message.error) reject(new Error(message.error.message)); else resolve(message.result);
-      } else if (message.method && handlers.has(message.method)) {
-        Promise.resolve(handlers.get(message.method)(message.params, message.sessionId)).catch(() => {});
-      }
+  chromium.stdio[4].on('data', splitter(0, (bytes) => {
+    const message = JSON.parse(bytes.toString('utf8'));
+    if (message.id && pending.has(message.id)) {
+      const { resolve, reject } = pending.get(message.id);
+      pending.delete(message.id);
+      if (message.error) reject(new Error(message.error.message)); else resolve(message.result);
+    } else if (message.method && handlers.has(message.method)) {
+      Promise.resolve(handlers.get(message.method)(message.params, message.sessionId)).catch(() => {});
     }
-  });
+  }));
 
   const own = new Client(program);
   try {
@@ -351,10 +359,16 @@ function clientOfRequest(params) {
 on('Fetch.requestPaused', (p) => {
   const client = clientOfRequest(p);
   if (!client) return send('Fetch.continueRequest', { requestId: p.requestId });
+  // A request's content (a POST's) as Chromium gives it: in entries of
+  // bytes, passed on whole as one base64 text.
+  const entries = p.request.postDataEntries || [];
+  const body = entries.length
+    ? Buffer.concat(entries.map((e) => Buffer.from(e.bytes || '', 'base64'))).toString('base64')
+    : (p.request.postData ? Buffer.from(p.request.postData, 'utf8').toString('base64') : '');
   client.emit({
     ev: 'request', requestId: p.requestId, url: p.request.url, method: p.request.method,
     headers: p.request.headers, resourceType: p.resourceType,
-    mainDocument: p.resourceType === 'Document' && p.frameId === client.mainFrame,
+    mainDocument: p.resourceType === 'Document' && p.frameId === client.mainFrame, body,
   });
 });
 on('Runtime.executionContextCreated', (p, sessionId) => {

@@ -2,6 +2,7 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -111,12 +112,16 @@ void HelperLink::Listen(std::function<void(std::string)> onLine, std::function<v
   reader_ = std::thread([this, onLine = std::move(onLine), onClosed = std::move(onClosed)] {
     std::string received = std::move(pending_);
     std::vector<char> chunk(1 << 16);
+    // Only what arrived since the last search is searched: a line of many
+    // megabytes (a request's body) costs its size, not its size squared.
+    size_t searched = 0;
     for (;;) {
       size_t start = 0;
-      for (size_t end; (end = received.find('\n', start)) != std::string::npos; start = end + 1) {
+      for (size_t end; (end = received.find('\n', std::max(start, searched))) != std::string::npos; start = end + 1) {
         onLine(received.substr(start, end - start));
       }
       received.erase(0, start);
+      searched = received.size();
       const int got = recv(socket_.Get(), chunk.data(), static_cast<int>(chunk.size()), 0);
       if (got <= 0) break;
       received.append(chunk.data(), static_cast<size_t>(got));
