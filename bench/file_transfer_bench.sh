@@ -4,13 +4,16 @@
 # ArrayBuffer with vtl.files.readFile and writes it back with writeFile,
 # and fetches a stored entry of the same size from the package. Prints the
 # times, the ratios against the fetch (the anchor: the same path through the
-# browser, from memory) and the program's peak memory above its start.
+# browser, from the package) and the program process's peak memory, in
+# which the stand-in's whole copies of each body (it runs inside the
+# program; WebView2 runs in processes of its own) are the larger part.
 # Nothing is asserted. Run after scripts/build.sh.
-#   bench/file_transfer_bench.sh [MB]   (default 100)
+#   bench/file_transfer_bench.sh [MB]   (default 50: the stand-in's DevTools
+#   pipe takes no message of 100 MB, so 75 MB is about its largest answer)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-mb=${1:-100}
+mb=${1:-50}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-transfer.XXXXXX")
 source scripts/wine-env.sh
 source scripts/standin-processes.sh
@@ -19,7 +22,7 @@ cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
   end_standin_processes 10 "$work/transcript.jsonl" >/dev/null 2>&1 || true
   wine_env_stop
-  rm -rf "$work"
+  [ -n "${KEEP_WORK:-}" ] && echo "kept: $work" || rm -rf "$work"
 }
 VANTREL_OWN_DISPLAY=1 wine_env_start
 trap cleanup EXIT
@@ -87,6 +90,6 @@ fetch, read, write = (result[k][0] for k in ("fetch", "read", "write"))
 print("%d MB: fetch of the packaged entry %.0f ms (anchor)" % (mb, fetch))
 print("  readFile  %.0f ms = %.2f x the fetch (goal: at most 1.5)" % (read, read / fetch))
 print("  writeFile %.0f ms = %.2f x the fetch (goal: at most 2)" % (write, write / fetch))
-print("  program memory: %d MiB at the start, peak %d MiB above it = %.2f x the file"
-      % (start >> 10, (peak - start) >> 10, (peak - start) / 1024 / mb))
+print("  program process: peak %d MiB = %.2f x the file (the stand-in's copies included)"
+      % (peak >> 10, peak / 1024 / mb))
 PY

@@ -209,3 +209,35 @@ close-window" || status=1
   umount "$disk"
   return $status
 }
+
+# Two instances of one application writing the store at the same time:
+# every key each one set is there afterwards (no write lost to the other's).
+test_two_instances_writing_the_store_at_once_lose_nothing() {
+  new_case store-instances
+  local id=com.vantrel.test.storeinstances
+  pack_app "[App]\nID=$id\nName=Store\nDirName=app\nAllowInstances=1\nAllow=store\n"
+  rm -rf "$(wine_local_appdata)/$id"
+  local name i pids=()
+  for name in first second; do
+    for i in $(seq 1 60); do
+      echo "message-json $(call_json StoreSet "$name-$i" "{\"key\":\"$name-$i\",\"valueJson\":\"$i\"}")"
+    done >"$CASE/$name.txt"
+    printf '%s\n' 'wait 3000' "$AGREES_TO_CLOSE" close >>"$CASE/$name.txt"
+    VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/$name.txt")" VANTREL_STANDIN_TRANSCRIPT="$(winpath "$CASE/$name.jsonl")" \
+      timeout 60 "$WINE" "$CASE/app.exe" >/dev/null 2>&1 &
+    pids+=($!)
+  done
+  local status=0
+  for i in "${pids[@]}"; do wait "$i" || status=1; done
+  kill_case_processes
+  [ "$status" = 0 ] || fail "an instance did not end well"
+  python3 - "$(wine_local_appdata)/$id/store.json" <<'PY' || fail "keys lost: $(cat "$(wine_local_appdata)/$id/store.json")"
+import json, sys
+store = json.load(open(sys.argv[1]))
+expected = {"%s-%d" % (n, i): i for n in ("first", "second") for i in range(1, 61)}
+sys.exit(0 if store == expected else 1)
+PY
+  local answered
+  answered=$(cat "$CASE/first.jsonl" "$CASE/second.jsonl" | grep -c '\\"success\\": true, \\"result\\": true')
+  assert_eq 120 "$answered" "calls answered true"
+}
