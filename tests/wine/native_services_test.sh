@@ -30,6 +30,7 @@ const settle = (p) => p.then((v) => v, (e) => 'rejected: ' + e);
     results.missing = await vtl.files.stat({ filePath: dir + '\\none.txt' });
     results.outside = await settle(vtl.files.readTextFile({ filePath: 'C:\\windows\\win.ini' }));
     results.escape = await settle(vtl.files.readTextFile({ filePath: dir + '\\..\\outside.txt' }));
+    results.linked = await settle(vtl.files.readTextFile({ filePath: dir + '\\up\\outside.txt' }));
     results.opened = await vtl.shell.openExternal({ url: 'https://example.com/docs?a=1' });
     results.script = await settle(vtl.shell.openExternal({ url: 'javascript:alert(1)' }));
     results.file = await settle(vtl.shell.openExternal({ url: 'file:///C:/windows/win.ini' }));
@@ -58,6 +59,7 @@ test_real_engine_native_services_read_back_list_copy_move_and_keep_store_and_win
   new_case native-services
   mkdir -p "$CASE/data"
   echo 'secret' >"$CASE/outside.txt"
+  ln -s .. "$CASE/data/up"  # a link out of the scoped folder
   services_page "$CASE/data" >"$CASE/app/index.html"
   pack_app "[App]\nID=com.vantrel.test.services\nName=Services\nDirName=app\nRememberWindow=1\nAllow=files.read, files.write, store, window, shell\nFileScope=\$APPDATA;$(winpath "$CASE/data" | sed 's/\\/\\\\/g')\n"
   services_run 1
@@ -69,11 +71,12 @@ checks = {
     "first run": r["runs"] is None,
     "read back": r["read"] == "h\u00e9llo\r\nworld\r\nmore \u2713",
     "copy refuses to overwrite": "exists" in r["copyAgain"].lower(),
-    "listed": r["list"] == ["a:folder:0", "moved.txt:file:%d" % len("h\u00e9llo\r\nworld\r\nmore \u2713".encode() + b"\xef\xbb\xbf"), "notes.txt:file:%d" % len("h\u00e9llo\r\nworld\r\nmore \u2713".encode() + b"\xef\xbb\xbf")],
-    "stat": r["stat"][:3] == [True, "file", len("h\u00e9llo\r\nworld\r\nmore \u2713".encode()) + 3] and r["stat"][3],
+    "listed": r["list"] == ["a:folder:0", "moved.txt:file:26", "notes.txt:file:26", "up:folder:0"],
+    "stat": r["stat"] == [True, "file", 26, True],  # BOM, text, CR LF: 26 bytes
     "missing": r["missing"] == {"exists": False},
     "outside the scope": "FileScope" in r["outside"],
     "up and out of the scope": "FileScope" in r["escape"],
+    "through a link out of the scope": "FileScope" in r["linked"],
     "https opened": r["opened"] is True,
     "javascript refused": r["script"].startswith("rejected: Only http"),
     "file refused": r["file"].startswith("rejected: Only http"),
