@@ -40,5 +40,6 @@ set(VANTREL_CORE_SOURCES
   shared/bridge/file_transfers.cpp
   shared/bridge/key_value_store.cpp
   shared/bridge/native_services.cpp
+  shared/bridge/second_launch.cpp
   shared/config/allow_groups.cpp
 )

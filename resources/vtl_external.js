@@ -103,7 +103,8 @@
       close: function () { return window.vtl.call(50001, {}); },
       inFullscreen: function () { return window.vtl.call(50002, {}); },
       enterFullscreen: function () { return window.vtl.call(50003, {}); },
-      exitFullscreen: function () { return window.vtl.call(50004, {}); }
+      exitFullscreen: function () { return window.vtl.call(50004, {}); },
+      getArgs: function () { return window.vtl.call(50005, {}); }
     },
     window: {
       getTitle: function () { return window.vtl.call(60001, {}); },
@@ -136,7 +137,16 @@
       keys: function () { return window.vtl.call(90004, {}); }
     },
     events: {
-      onCloseQuery: function () { window.vtl.app.close(); }
+      onCloseQuery: function () { window.vtl.app.close(); },
+      // Set by the page: function ({args, cwd}) for each later launch of the app.
+      onSecondInstance: null
     }
   };
+  // Events the host sends as data ({event: ...}), heard for the page's life.
+  window.chrome.webview.addEventListener("message", function (event) {
+    var data = event.data;
+    if (!data || data.event !== "secondInstance") return;
+    var handler = window.vtl.events.onSecondInstance;
+    if (typeof handler === "function") handler({ args: data.args, cwd: data.cwd });
+  });
 })();

@@ -12,6 +12,7 @@
 #include "shared/base/str_utils.h"
 #include "platform/win32/window_proc.h"
 #include "runtime/main_window_config.h"
+#include "runtime/win32/launch_channel.h"
 #include "runtime/win32/running_instance.h"
 #include "runtime/remembered_window.h"
 #include "shared/bridge/bridge_platform_win32.h"
@@ -61,6 +62,10 @@ class TMainForm : public IBridgeMainWindow {
 
   void FormCreate();
   void Show();
+  // A later launch of the app: its arguments go to the page.
+  void SecondLaunch(const TLaunch& launch) {
+    if (FBrowserExternalModule) FBrowserExternalModule->DeliverSecondLaunch(launch);
+  }
   HWND Handle() const { return FHandle; }
 
   void SetBorderStyle(TFormBorderStyle style) override;
@@ -175,6 +180,7 @@ void TMainForm::FormCreate() {
   bridge.SetOnAppCloseRequest([this](void*) { BrowserExternalModuleAppCloseRequest(); });
   if (FConfig.FullScreen) bridge.SetInFullscreen(true);
   bridge.SetServices(&FServices, FValues.AppDataDirPath);
+  bridge.SetProgramArguments(FValues.ChildInstance ? std::vector<ustring>() : win32::CommandLineArguments());
   // Files' bytes travel by fetch to the bridge's own address, outside its JSON.
   form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
 
@@ -438,8 +444,10 @@ void RunMainForm(TStartupValues& values) {
     TMainForm form(values);
     form.FormCreate();
     form.Show();
-    // A second launch finds this window and brings it forward.
+    // A second launch finds this window and brings it forward, and hands
+    // its arguments over.
     const TRunningInstanceWindow published(values.AppID, form.Handle());
+    const TLaunchListener launches(values.AppID, [&form](const TLaunch& launch) { form.SecondLaunch(launch); });
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);

@@ -14,6 +14,7 @@
 #include "runtime/win32/localized_message_dlg.h"
 #include "runtime/win32/main_form.h"
 #include "runtime/win32/require_password_form.h"
+#include "runtime/win32/launch_channel.h"
 #include "runtime/win32/running_instance.h"
 
 namespace vantrel {
@@ -64,7 +65,16 @@ bool TWin32StartupHost::CreateInstanceMutex(const ustring& name) {
   return GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-void TWin32StartupHost::ActivateRunningInstance(const ustring& appId) { BringRunningInstanceForward(appId); }
+void TWin32StartupHost::ActivateRunningInstance(const ustring& appId) {
+  // What this launch was for (a file, a link) goes to the running page.
+  TLaunch launch;
+  launch.args = CommandLineArgs();
+  wchar_t folder[MAX_PATH * 4];
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, folder);
+  launch.cwd = length > 0 && length < MAX_PATH * 4 ? win32::FromW(folder, length) : u"\\";
+  SendLaunchToRunningInstance(appId, launch);
+  BringRunningInstanceForward(appId);
+}
 
 void TWin32StartupHost::RunMainWindow(TStartupValues& values) { RunMainForm(values); }
 

@@ -38,6 +38,7 @@ namespace vantrel {
   X(InFullscreen, 50002, "vtl.app.inFullscreen")                   \
   X(EnterFullscreen, 50003, "vtl.app.enterFullscreen")             \
   X(ExitFullscreen, 50004, "vtl.app.exitFullscreen")               \
+  X(GetArgs, 50005, "vtl.app.getArgs")                             \
   X(WindowGetTitle, 60001, "vtl.window.getTitle")                  \
   X(WindowSetTitle, 60002, "vtl.window.setTitle")                  \
   X(WindowGetBounds, 60003, "vtl.window.getBounds")                \

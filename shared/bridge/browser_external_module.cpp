@@ -159,6 +159,8 @@ void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBr
       return ExecEnterFullscreen(uuid);
     case F::ExitFullscreen:
       return ExecExitFullscreen(uuid);
+    case F::GetArgs:
+      return PostSuccessResponse(uuid, Utf8ToUtf16(ArgumentsJson(FProgramArguments)));
     case F::SelectFolder:
       return ExecSelectFolder(uuid, data);
     case F::MessageDialog:
@@ -194,6 +196,15 @@ void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustrin
   if (services) FTransfers = std::make_unique<TFileTransfers>(*services);
   setup.transfers = FTransfers.get();
   FServices = std::make_unique<TNativeServices>(std::move(setup));
+}
+
+bool TBrowserExternalModule::DeliverSecondLaunch(const TLaunch& launch) {
+  if (!FBrowserForm || !FBrowserForm->EdgeBrowser()) return false;
+  TCustomEdgeBrowser& browser = *FBrowserForm->EdgeBrowser();
+  // Only the app's own page learns what the user launched it with.
+  ICoreWebView2* webView = browser.DefaultInterface();
+  if (!webView || !FAppOrigins.IsAppPage(browser.LocationURL())) return false;
+  return SUCCEEDED(webView->PostWebMessageAsJson(ToWide(Utf8ToUtf16(SecondInstanceEventJson(launch)))));
 }
 
 std::optional<TResourceAnswer> TBrowserExternalModule::AnswerTransfer(const TServiceRequest& request) {

@@ -13,6 +13,7 @@
 #include "shared/bridge/bridge_services.h"
 #include "shared/bridge/native_services.h"
 #include "shared/bridge/permissions.h"
+#include "shared/bridge/second_launch.h"
 #include "shared/edge/edge_browser.h"
 #include "shared/hosting/app_origin.h"
 
@@ -55,6 +56,11 @@ class TBrowserExternalModule {
   // The answer to a request at the file-transfer address (readFile,
   // writeFile), none for any other address.
   std::optional<TResourceAnswer> AnswerTransfer(const TServiceRequest& request);
+  // The program's own arguments (vtl.app.getArgs()).
+  void SetProgramArguments(std::vector<ustring> args) { FProgramArguments = std::move(args); }
+  // A second launch's arguments and folder, handed to the page as data
+  // (vtl.events.onSecondInstance) when it is the app's own; false when not.
+  bool DeliverSecondLaunch(const TLaunch& launch);
   // Problems found in the Allow and FileScope keys (unknown names, ...).
   const std::vector<ustring>& ConfigProblems() const { return FConfigProblems; }
 
@@ -151,6 +157,7 @@ class TBrowserExternalModule {
   std::unique_ptr<TFileTransfers> FTransfers;
   std::unique_ptr<TNativeServices> FServices;
   std::vector<ustring> FConfigProblems;
+  std::vector<ustring> FProgramArguments;
   TFileDialogSettings FFileOpenDialog;
   TFileDialogSettings FFileSaveDialog;
   std::string FLastCallError;

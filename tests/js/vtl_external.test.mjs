@@ -21,14 +21,19 @@ function loadPage() {
   const window = { chrome: { webview } };
   const context = vm.createContext({ window, Math, Promise, Map, String });
   vm.runInContext(scriptBytes.toString("utf8").replace(/^\uFEFF/, ""), context);
+  // The listener for the host's events is there for the page's life; the
+  // tests count the listeners of calls.
+  const eventListeners = new Set(listeners);
+  const callListeners = { get size() { return listeners.size - eventListeners.size; } };
   let deliveries = 0;
-  const reply = (uuid, success, result) => {
+  const deliver = (data) => {
     for (const listener of [...listeners]) {
-      deliveries++;
-      listener({ data: { uuid, success, result } });
+      if (!eventListeners.has(listener)) deliveries++;
+      listener({ data });
     }
   };
-  return { window, vtl: window.vtl, posted, listeners, reply, deliveries: () => deliveries };
+  const reply = (uuid, success, result) => deliver({ uuid, success, result });
+  return { window, vtl: window.vtl, posted, listeners: callListeners, reply, deliver, deliveries: () => deliveries };
 }
 
 const settled = (promise) =>
@@ -53,8 +58,8 @@ test("the API object has its members in order", () => {
   assert.deepEqual(Object.keys(vtl.folders),
     ["dirExists", "deleteDir", "getTempDir", "getUserDocumentsDir", "getUserDesktopDir", "listDir", "createDir",
       "getAppDataDir"]);
-  assert.deepEqual(Object.keys(vtl.app), ["close", "inFullscreen", "enterFullscreen", "exitFullscreen"]);
-  assert.deepEqual(Object.keys(vtl.events), ["onCloseQuery"]);
+  assert.deepEqual(Object.keys(vtl.app), ["close", "inFullscreen", "enterFullscreen", "exitFullscreen", "getArgs"]);
+  assert.deepEqual(Object.keys(vtl.events), ["onCloseQuery", "onSecondInstance"]);
 });
 
 // The numbers come from the program's one table of bridge functions.
@@ -237,4 +242,16 @@ test("file bytes go by fetch to the address the host hands out, never in a messa
       { rejected: "writeFile needs data: an ArrayBuffer, a typed array or a Blob" });
     assert.equal(posted.length, count);
   }
+});
+
+test("a later launch reaches the page's onSecondInstance as data, and nothing else does", () => {
+  const { vtl, deliver } = loadPage();
+  deliver({ event: "secondInstance", args: ["a.txt"], cwd: "C:\\" });  // no handler yet: nothing happens
+  const seen = [];
+  vtl.events.onSecondInstance = (info) => seen.push(info);
+  deliver({ event: "secondInstance", args: ["report.pdf", "--x=\"y\""], cwd: "C:\\Users\\ana" });
+  deliver({ event: "other", args: [] });
+  deliver({ uuid: "u", success: true, result: 1 });
+  deliver(null);
+  assert.deepEqual(JSON.parse(JSON.stringify(seen)), [{ args: ["report.pdf", "--x=\"y\""], cwd: "C:\\Users\\ana" }]);
 });

@@ -10,6 +10,7 @@
 #include "shared/bridge/bridge_files.h"
 #include "shared/bridge/key_value_store.h"
 #include "shared/bridge/native_services.h"
+#include "shared/bridge/second_launch.h"
 #include "tests/unit/bridge_fixture.h"
 
 namespace vantrel {
@@ -464,6 +465,58 @@ TEST_F(NativeServicesTest, ReadFileAndWriteFileHandOutAddressesUnderTheirRules) 
   EXPECT_TRUE(Rejected(Result(F::WriteFile, R"({"filePath":"x.bin"})"), "\"files.write\""));
   Configure({u"Allow=files.read,files.write", u"FileScope=$TEMP"});
   EXPECT_TRUE(Rejected(Result(F::ReadFile, R"({"filePath":"a.bin"})"), "FileScope"));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// What a second launch hands over stays data of a bounded size.
+TEST(SecondLaunch, TravelsAsBoundedDataOnly) {
+  const TLaunch launch{{u"report.pdf", u"", u"two words", u"\"; alert(1); //", u"</script>\u2028ünï"},
+                       u"C:\\Users\\ana"};
+  const auto bytes = EncodeLaunch(launch);
+  ASSERT_TRUE(bytes);
+  const auto back = DecodeLaunch(bytes->data(), bytes->size() * 2);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->args, launch.args);
+  EXPECT_EQ(back->cwd, launch.cwd);
+  EXPECT_EQ(SecondInstanceEventJson(*back),
+            "{\"event\":\"secondInstance\",\"args\":[\"report.pdf\",\"\",\"two words\",\"\\\"; alert(1); //\","
+            "\"</script>\u2028ünï\"],\"cwd\":\"C:\\\\Users\\\\ana\"}");
+
+  const std::u16string unended = u"C:\\\0a";
+  const std::u16string noFolder(1, u'\0');
+  const struct {
+    const void* data;
+    size_t size;
+  } refused[] = {
+      {nullptr, 0},
+      {bytes->data(), bytes->size() * 2 - 1},  // half a character
+      {unended.data(), unended.size() * 2},    // the last text unended
+      {noFolder.data(), noFolder.size() * 2},  // no folder
+      {bytes->data(), kMaxLaunchBytes + 2},    // past the limit
+  };
+  for (const auto& c : refused) EXPECT_FALSE(DecodeLaunch(c.data, c.size)) << c.size;
+  EXPECT_FALSE(EncodeLaunch({{ustring(kMaxLaunchBytes / 2, u'x')}, u"C:\\"}));
+}
+
+TEST_F(NativeServicesTest, TheProgramsArgumentsAndLaterLaunchesReachOnlyTheAppsPage) {
+  module.SetProgramArguments({u"a.txt", u"--x"});
+  EXPECT_EQ(Result(F::GetArgs), R"(["a.txt","--x"])");
+  const TLaunch launch{{u"b.txt"}, u"D:\\"};
+  form.Browser().Navigate(u"file:///index.html");
+  form.Browser().Settle();
+  Replies();
+  EXPECT_TRUE(module.DeliverSecondLaunch(launch));
+  EXPECT_EQ(Replies(), (std::vector<std::string>{R"({"event":"secondInstance","args":["b.txt"],"cwd":"D:\\"})"}));
+  form.Browser().Navigate(u"https://remote.example/");
+  form.Browser().Settle();
+  Replies();
+  EXPECT_FALSE(module.DeliverSecondLaunch(launch));
+  EXPECT_TRUE(Replies().empty());
 }
 
 }  // namespace

@@ -244,3 +244,42 @@ PY
   answered=$(cat "$CASE/first.jsonl" "$CASE/second.jsonl" | grep -c '\\"success\\": true, \\"result\\": true')
   assert_eq 120 "$answered" "calls answered true"
 }
+
+# A second launch while the first runs: its arguments and working folder
+# reach the first page's onSecondInstance, and it ends with 0.
+test_real_engine_a_second_launch_hands_its_arguments_to_the_running_page() {
+  new_case second-launch-args
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>first</title><script>
+vtl.events.onSecondInstance = (info) => { window.got = info; document.title = 'launched again'; };
+vtl.app.getArgs().then((args) => { window.ownArgs = args; });
+</script>
+HTML
+  pack_app '[App]\nID=com.vantrel.test.secondargs\nName=Second\nDirName=app\n'
+  mkdir -p "$CASE/somewhere else"
+  printf '%s\n' "wait-for Array.isArray(window.ownArgs)" "mark ready" "wait-for !!window.got" \
+    "probe JSON.stringify({own: window.ownArgs, got: window.got})" "close-window" >"$CASE/scenario.txt"
+  (
+    VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
+      VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=60 run_exe "$CASE/app.exe" --first
+    echo "$RC" >"$CASE/rc"
+  ) &
+  local first=$!
+  wait_for_mark ready
+  local second=0
+  (cd "$CASE/somewhere else" && VANTREL_STANDIN_TRANSCRIPT="$CASE/second.jsonl" \
+    timeout 30 "$WINE" "$CASE/app.exe" report.pdf --flag "two words" 'ünï ✓' >/dev/null 2>&1) || second=$?
+  wait "$first" || true
+  kill_case_processes
+  expect_no_chromium_left
+  assert_eq 0 "$second" "the second launch's exit code"
+  assert_eq 0 "$(cat "$CASE/rc")" "the first's exit code"
+  python3 - "$(probe_result 'JSON.stringify({own: window.ownArgs, got: window.got})')" "$(winpath "$CASE/somewhere else")" <<'PY' ||
+import json, sys
+r = json.loads(json.loads(sys.argv[1]))
+ok = r["own"] == ["--first"] and r["got"]["args"] == ["report.pdf", "--flag", "two words", "\u00fcn\u00ef \u2713"] \
+    and r["got"]["cwd"].rstrip("\\").lower() == sys.argv[2].lower()
+sys.exit(0 if ok else 1)
+PY
+    fail "arguments: $(probe_result 'JSON.stringify({own: window.ownArgs, got: window.got})')"
+}
