@@ -1,11 +1,13 @@
 // The bridge's call reader and dispatcher: any text as a web message, against
-// a platform that answers without touching the system.
+// a platform and services that answer without touching the system, with
+// every group allowed and a file scope set.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "shared/bridge/browser_external_module.h"
+#include "shared/config/mem_ini_file.h"
 
 namespace {
 using namespace vantrel;
@@ -13,6 +15,9 @@ using namespace vantrel;
 class InertPlatform : public IBridgePlatform {
  public:
   std::optional<ustring> ShowFileDialog(TFileDialogKind, const TFileDialogSettings&) override { return u"C:\\a.txt"; }
+  std::vector<ustring> ShowOpenFilesDialog(const TFileDialogSettings&) override { return {u"C:\\a.txt"}; }
+  std::optional<ustring> ShowFolderDialog(const ustring&) override { return u"C:\\"; }
+  bool ShowMessageBox(const ustring&, bool confirm) override { return !confirm; }
   bool FileExists(const ustring&) override { return true; }
   bool RemoveFile(const ustring&) override { return true; }
   bool DirectoryExists(const ustring&) override { return true; }
@@ -26,11 +31,55 @@ class InertPlatform : public IBridgePlatform {
   void RunLater(std::function<void()> work) override { work(); }
   ustring InvalidPathMessage() override { return u"Invalid name."; }
 };
+
+// Every file exists and holds a small store; nothing is written anywhere.
+class InertServices : public IBridgeServices {
+ public:
+  std::optional<ustring> CanonicalPath(const ustring& path) override { return path; }
+  TFileStat Stat(const ustring&) override { return {true, false, 9, 0}; }
+  std::string ReadWholeFile(const ustring&, uint64_t) override { return "{\"k\":[1]}"; }
+  void AppendToFile(const ustring&, const std::string&) override {}
+  void CopyFileTo(const ustring&, const ustring&, bool) override {}
+  void MoveFileTo(const ustring&, const ustring&, bool) override {}
+  std::vector<TFolderEntry> ListFolder(const ustring&) override { return {{u"a", false, 1}}; }
+  void CreateFolders(const ustring&) override {}
+  void ReplaceFileContents(const ustring&, const std::string&) override {}
+  void ReplaceFileFrom(const ustring&, TByteSource& source) override { ReadAll(source); }
+  std::shared_ptr<TByteSource> OpenFileSource(const ustring&) override {
+    return std::make_shared<TMemoryByteSource>("bytes");
+  }
+  void ShellOpen(const ustring&) override {}
+  void ShowInFolder(const ustring&) override {}
+  ustring ReadClipboardText() override { return u"text"; }
+  void WriteClipboardText(const ustring&) override {}
+  void WithInstanceLock(const ustring&, const std::function<void()>& work) override { work(); }
+};
+
+class InertWindow : public IBridgeMainWindow {
+ public:
+  void SetBorderStyle(TFormBorderStyle) override {}
+  void SetWindowState(TWindowState) override {}
+  TWindowState WindowState() const override { return TWindowState::Normal; }
+  ustring Title() const override { return u"t"; }
+  void SetTitle(const ustring&) override {}
+  TWindowBounds Bounds() const override { return {0, 0, 800, 600}; }
+  void SetBounds(const TWindowBounds&) override {}
+  bool AlwaysOnTop() const override { return false; }
+  void SetAlwaysOnTop(bool) override {}
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InertPlatform platform;
+  static InertPlatform platform;
+  static InertServices services;
+  static InertWindow window;
+  static TMemIniFile ini;
+  ini.SetStrings(
+      {u"[App]", u"Allow=files.read,files.write,shell,window,clipboard,store", u"FileScope=$APPDATA;$TEMP;C:\\data"});
   TBrowserExternalModule module(platform);
+  module.SetMainForm(&window);
+  module.SetProjectINI(&ini);
+  module.SetServices(&services, u"C:\\AppData\\app\\");
   const ustring text = Utf8ToUtf16(std::string(reinterpret_cast<const char*>(data), size));
   module.HandleWebMessage(text, text);
   return 0;

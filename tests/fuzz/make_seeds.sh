@@ -71,6 +71,13 @@ done <<'CALLS'
 {"id":40002,"uuid":null,"data":{"dirPath":"//server/share/x"}}
 {"id":1.5e3,"uuid":"u-6","data":[]}
 [[[[[[[[[[{"id":50002}]]]]]]]]]]
+{"id":30004,"uuid":"u-8","data":{"filePath":"C:\\data\\..\\x\\CON.txt:s"}}
+{"id":30008,"uuid":"u-9","data":{"from":"\\\\?\\C:\\data\\a","to":"b","overwrite":1}}
+{"id":40006,"uuid":"u-10","data":{"dirPath":"C:/data/./sub"}}
+{"id":60004,"uuid":"u-11","data":{"left":"-20","width":640,"height":"480"}}
+{"id":70001,"uuid":"u-12","data":{"url":"mailto:a@b.c"}}
+{"id":90002,"uuid":"u-13","data":{"key":"k","valueJson":"{\"a\":[1,2.5e3,null]}"}}
+{"id":30005,"uuid":"u-14","data":{"filePath":"C:\\AppData\\app\\f.bin"}}
 CALLS
 
 # Icon files: a sound one and a cut one.

@@ -16,8 +16,7 @@ atomic_writer() {
 test_a_full_disk_keeps_the_old_file() {
   new_case full-disk
   local disk="$CASE/disk" status=0
-  mkdir -p "$disk"
-  mount -t tmpfs -o size=1m tmpfs "$disk" || fail "cannot mount a small disk (needs root)"
+  small_disk "$disk"
   python3 -c 'import sys; open(sys.argv[1], "w").write("old line\n" * 933)' "$disk/notes.txt"  # 8,397 bytes
   local before
   before=$(sha256sum <"$disk/notes.txt")
@@ -25,9 +24,7 @@ test_a_full_disk_keeps_the_old_file() {
   wait "$WRITER" && status=1
   tr -d '\r' <"$CASE/writer.txt" | sed 's/^/    writer: /'
   grep -q '^WriteFailed: .' "$CASE/writer.txt" || { fail "the write did not fail with a reason"; status=1; }
-  [ "$(sha256sum <"$disk/notes.txt")" = "$before" ] || { fail "the old text was lost"; status=1; }
-  [ -z "$(ls "$disk" | grep -v '^notes.txt$')" ] || { fail "left on the disk: $(ls "$disk")"; status=1; }
-  umount "$disk"
+  kept_on_small_disk "$disk" notes.txt "$before" || status=1
   return $status
 }
 

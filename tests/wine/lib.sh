@@ -45,6 +45,24 @@ bridge_numbers_js() {
 # The scenario step of a page that agrees to close when asked.
 AGREES_TO_CLOSE="on-script vtl.events.onCloseQuery(); | $(call_json AppClose u-close)"
 
+# small_disk DIR: a 1 MiB tmpfs mounted at DIR (a disk that fills up; Wine
+# sees it through Z:). kept_on_small_disk unmounts it after checking.
+small_disk() {
+  mkdir -p "$1"
+  mount -t tmpfs -o size=1m tmpfs "$1" || fail "cannot mount a small disk (needs root)"
+}
+
+# kept_on_small_disk DIR NAME HASH: fails unless DIR holds NAME alone with
+# the content whose sha256sum output was HASH (the old file whole, no
+# temporary file left); unmounts DIR in any case.
+kept_on_small_disk() {
+  local status=0
+  [ "$(sha256sum <"$1/$2")" = "$3" ] || { fail "the old content was lost"; status=1; }
+  [ -z "$(ls "$1" | grep -vxF "$2")" ] || { fail "left on the disk: $(ls "$1")"; status=1; }
+  umount "$1"
+  return $status
+}
+
 # new_case NAME: a fresh folder for one test, in $CASE.
 new_case() {
   CASE="$WORK/$1"

@@ -191,8 +191,7 @@ PY
 test_real_engine_a_write_on_a_full_disk_keeps_the_old_file() {
   new_case native-full-disk
   local disk="$CASE/disk"
-  mkdir -p "$disk"
-  mount -t tmpfs -o size=1m tmpfs "$disk" || fail "cannot mount a small disk (needs root)"
+  small_disk "$disk"
   head -c 8400 /dev/urandom >"$disk/blob.bin"
   local before
   before=$(sha256sum <"$disk/blob.bin")
@@ -207,9 +206,7 @@ close-window" || status=1
   echo "    $results"
   python3 -c 'import json, sys; r = json.loads(sys.argv[1]); w = str(r.get("written")).lower(); sys.exit(0 if "not enough space" in w or "disk full" in w else 1)' "$results" ||
     { fail "the write did not fail with the reason"; status=1; }
-  [ "$(sha256sum <"$disk/blob.bin")" = "$before" ] || { fail "the old content was lost"; status=1; }
-  [ -z "$(ls "$disk" | grep -v '^blob.bin$')" ] || { fail "left on the disk: $(ls "$disk")"; status=1; }
-  umount "$disk"
+  kept_on_small_disk "$disk" blob.bin "$before" || status=1
   return $status
 }
 
