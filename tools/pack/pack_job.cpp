@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/binary_file.h"
 #include "shared/base/errors.h"
@@ -29,30 +28,6 @@ void RequireFile(const std::string& path, const char* what) {
 }
 
 std::string OutputTempPath(const fs::path& output) { return output.string() + ".partial"; }
-
-// The first HTML page that loads a module script (<script type="module">),
-// or empty.
-std::string PageWithModuleScripts(const std::vector<PackageEntry>& files) {
-  for (const PackageEntry& file : files) {
-    const std::string lower = AsciiLower(file.name);
-    if (lower.size() < 5 ||
-        (lower.compare(lower.size() - 5, 5, ".html") != 0 && lower.compare(lower.size() - 4, 4, ".htm") != 0)) {
-      continue;
-    }
-    std::ifstream in(fs::u8path(file.sourcePath), std::ios::binary);
-    std::string text(256 * 1024, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    text = AsciiLower(text);
-    for (size_t at = text.find("<script"); at != std::string::npos; at = text.find("<script", at + 7)) {
-      const std::string tag = text.substr(at, text.find('>', at) - at);
-      for (const char* module : {"type=\"module\"", "type='module'", "type=module"}) {
-        if (tag.find(module) != std::string::npos) return file.sourcePath;
-      }
-    }
-  }
-  return {};
-}
 
 // The start page's entry name: IndexHtml without query or fragment.
 std::string StartPageEntry(const std::string& dirName, const std::string& indexHtml) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the packer can tell about a page's use of window.vtl before it runs:
-// calls of a group that vtl.ini's Allow key does not grant (a plain text
-// search of the app's pages and scripts, so a name in a comment counts too).
+// What the packer can tell about the app's pages before they run, by a
+// plain text search (so a name in a comment counts too): module scripts,
+// and calls of a group that vtl.ini's Allow key does not grant.
 #include <string>
 #include <vector>
 
@@ -9,6 +9,10 @@
 #include "tools/pack/package_writer.h"
 
 namespace vantrel::pack {
+
+// The first HTML page that loads a module script (<script type="module">),
+// or empty.
+std::string PageWithModuleScripts(const std::vector<PackageEntry>& files);
 
 // One warning per group not allowed whose calls some page or script
 // names, with the first file and call found.
