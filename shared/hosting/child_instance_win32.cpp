@@ -1,11 +1,9 @@
 #include "shared/hosting/child_instance_win32.h"
 
-#include <bcrypt.h>
-
-#include <cstdio>
 #include <vector>
 
 #include "shared/base/errors.h"
+#include "platform/random_bytes.h"
 #include "platform/win32/win_text.h"
 #include "shared/base/command_line.h"
 
@@ -27,13 +25,11 @@ bool IsSecretText(const ustring& text) {
 }  // namespace
 
 ChildInstanceProof::ChildInstanceProof() {
-  unsigned char bytes[kSecretBytes];
-  if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+  try {
+    secret_ = Utf8ToUtf16(RandomHex(kSecretBytes));
+  } catch (const EVantrelError&) {
     throw EVantrelError("No random numbers for a new window's proof");
   }
-  char hex[kSecretBytes * 2 + 1];
-  for (size_t i = 0; i < kSecretBytes; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
-  secret_ = Utf8ToUtf16(hex);
   // Not signalled: unused. The child signals it when it takes the proof.
   event_ = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, W(EventName(secret_))));
   if (!event_ || GetLastError() == ERROR_ALREADY_EXISTS) throw EVantrelError("A new window's proof could not be made");
