@@ -40,9 +40,7 @@ void AppendValidUtf8(std::string& out, std::string_view text) {
     size_t n = std::min(text.size(), kBlock);
     while (n < text.size() && n > 1 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     const std::string_view block = text.substr(0, n);
-    const bool ascii =
-        std::all_of(block.begin(), block.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
+    if (IsValidUtf8(block)) {
       out.append(block);
     } else {
       out += Utf16ToUtf8(Utf8ToUtf16(block));
@@ -51,6 +49,13 @@ void AppendValidUtf8(std::string& out, std::string_view text) {
   }
 }
 }  // namespace
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendValidUtf8(out, text);
+  return out;
+}
 
 std::string TextFileBytes(const ustring& contents) {
   return TextFileBytes(std::string_view(Utf16ToUtf8(ustring_view(contents).substr(0, contents.find(u'\0')))));

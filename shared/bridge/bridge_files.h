@@ -34,6 +34,10 @@ std::string TextFileBytes(std::string_view utf8Contents);
 // UTF-16 (either byte order) with its mark; nothing for other bytes.
 std::optional<ustring> DecodeTextFile(std::string_view bytes);
 
+// The text as it is when it is UTF-8; bytes that are not are written as
+// U+FFFD, as their UTF-16 reading would give.
+std::string ValidUtf8(std::string_view text);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // values past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

@@ -170,7 +170,7 @@ std::string TNativeServices::Files(TBridgeFunction function, const TBridgeObject
       const ustring path = Path(data, u"filePath");
       const std::string_view contents = data.ReadOptionalUtf8(u"contents");
       // Text that is not UTF-8 (lone surrogates from the page) is written as U+FFFD.
-      services.AppendToFile(path, IsValidUtf8(contents) ? std::string(contents) : Utf16ToUtf8(Utf8ToUtf16(contents)));
+      services.AppendToFile(path, ValidUtf8(contents));
       return "true";
     }
     case F::FileCopy:
