@@ -228,3 +228,6 @@ for line in open(sys.argv[1], encoding="utf-8"):
     if r.get("probe") == sys.argv[2]:
         print(r["result"])' "$CASE/webview2.jsonl" "$1" | tail -1
 }
+
+# probe_json SCRIPT: the JSON text a probe's script made (JSON.stringify(...)).
+probe_json() { probe_result "$1" | python3 -c 'import json, sys; print(json.loads(sys.stdin.read()))'; }

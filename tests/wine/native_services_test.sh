@@ -51,7 +51,7 @@ services_run() {  # RUN: one run of the services page; its results in $CASE/resu
 probe JSON.stringify(window.results)
 close-window"
   assert_eq 0 "$RC" "exit code (run $1)"
-  probe_result 'JSON.stringify(window.results)' | python3 -c 'import json, sys; print(json.loads(sys.stdin.read()))' \
+  probe_json 'JSON.stringify(window.results)' \
     >"$CASE/results-$1.json"
 }
 
@@ -122,9 +122,9 @@ HTML
 probe JSON.stringify(window.results)
 close-window"
   assert_eq 0 "$RC" "exit code"
-  python3 - "$(probe_result 'JSON.stringify(window.results)')" <<'PY' || fail "refusals: $(probe_result 'JSON.stringify(window.results)')"
+  python3 - "$(probe_json 'JSON.stringify(window.results)')" <<'PY' || fail "refusals: $(probe_json 'JSON.stringify(window.results)')"
 import json, sys
-r = json.loads(json.loads(sys.argv[1]))
+r = json.loads(sys.argv[1])
 groups = ["files.read", "files.write", "shell", "window", "clipboard", "store"]
 ok = all('does not list "%s"' % g in text for g, text in zip(groups, r)) and r[6] == 'allowed: "2021.10"'
 sys.exit(0 if ok else 1)
@@ -175,7 +175,7 @@ probe JSON.stringify(window.results)
 close-window"
   assert_eq 0 "$RC" "exit code"
   local results
-  results=$(probe_result 'JSON.stringify(window.results)' | python3 -c 'import json, sys; print(json.loads(sys.stdin.read()))')
+  results=$(probe_json 'JSON.stringify(window.results)')
   echo "    $results"
   python3 - "$results" "$(sha256sum <"$CASE/data/blob.bin" | cut -d' ' -f1)" <<'PY' || fail "bytes: $results"
 import json, sys
@@ -201,8 +201,7 @@ test_real_engine_a_write_on_a_full_disk_keeps_the_old_file() {
   RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
 probe JSON.stringify(window.results)
 close-window" || status=1
-  results=$(probe_result 'JSON.stringify(window.results)' | python3 -c 'import json, sys; print(json.loads(sys.stdin.read()))') ||
-    status=1
+  results=$(probe_json 'JSON.stringify(window.results)') || status=1
   echo "    $results"
   python3 -c 'import json, sys; r = json.loads(sys.argv[1]); w = str(r.get("written")).lower(); sys.exit(0 if "not enough space" in w or "disk full" in w else 1)' "$results" ||
     { fail "the write did not fail with the reason"; status=1; }
@@ -271,12 +270,12 @@ HTML
   expect_no_chromium_left
   assert_eq 0 "$second" "the second launch's exit code"
   assert_eq 0 "$(cat "$CASE/rc")" "the first's exit code"
-  python3 - "$(probe_result 'JSON.stringify({own: window.ownArgs, got: window.got})')" "$(winpath "$CASE/somewhere else")" <<'PY' ||
+  python3 - "$(probe_json 'JSON.stringify({own: window.ownArgs, got: window.got})')" "$(winpath "$CASE/somewhere else")" <<'PY' ||
 import json, sys
-r = json.loads(json.loads(sys.argv[1]))
+r = json.loads(sys.argv[1])
 ok = r["own"] == ["--first"] and r["got"]["args"] == ["report.pdf", "--flag", "two words", "\u00fcn\u00ef \u2713"] \
     and r["got"]["cwd"].rstrip("\\").lower() == sys.argv[2].lower()
 sys.exit(0 if ok else 1)
 PY
-    fail "arguments: $(probe_result 'JSON.stringify({own: window.ownArgs, got: window.got})')"
+    fail "arguments: $(probe_json 'JSON.stringify({own: window.ownArgs, got: window.got})')"
 }
