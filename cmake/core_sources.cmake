@@ -42,4 +42,6 @@ set(VANTREL_CORE_SOURCES
   shared/bridge/native_services.cpp
   shared/bridge/second_launch.cpp
   shared/config/allow_groups.cpp
+  shared/config/associations.cpp
+  shared/config/shell_registration.cpp
 )

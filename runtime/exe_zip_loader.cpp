@@ -6,6 +6,7 @@
 #include "runtime/localized_messages.h"
 #include "shared/edge/edge_loader_path.h"
 #include "shared/config/app_id.h"
+#include "shared/config/associations.h"
 #include "shared/base/text_file.h"
 
 namespace vantrel {
@@ -14,6 +15,19 @@ namespace {
 // The child-window arguments: the identifier and the address to show.
 bool HasChildInstanceArguments(const std::vector<ustring>& args, const ustring& appId) {
   return args.size() == 2 && args[0] == appId;
+}
+
+// `App.exe --register` / `--unregister`: the only argument. A link or a file
+// the shell passes always starts with its scheme or a drive, never with "--".
+void ChangeShellRegistrationWhenAsked(IStartupHost& host, const TStartupValues& values) {
+  const std::vector<ustring> args = host.CommandLineArgs();
+  if (args.size() != 1 || (args[0] != u"--register" && args[0] != u"--unregister")) return;
+  TShellApp app;
+  app.appId = values.AppID;
+  app.appName = values.AppName;
+  app.associations = ReadAssociations(*values.ProjectINI);
+  host.ChangeShellRegistration(app, args[0] == u"--register");
+  throw EProcessExit{0};
 }
 }  // namespace
 
@@ -79,6 +93,10 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
     throw EVantrelError("The application identifier \"" + Utf16ToUtf8(values.AppID) +
                         "\" in vtl.ini cannot be used: " + idProblem + ".");
   }
+
+  // Registering link schemes and file types needs neither the browser nor
+  // the password: it shows nothing of the app.
+  ChangeShellRegistrationWhenAsked(host, values);
 
   // 8. Visual style.
   const ustring theme = ini.ReadString(kAppSection, u"Theme", u"Windows");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/base/ustring.h"
+#include "shared/config/shell_registration.h"
 
 namespace vantrel {
 
@@ -68,6 +69,9 @@ class IStartupHost {
   // Brings the main window of the instance that runs under this identifier
   // to the foreground (restoring it when minimized), if there is one.
   virtual void ActivateRunningInstance(const ustring& appId) = 0;
+  // Registers (or takes back) the app's link schemes and file types for the
+  // current user, with this program as what opens them.
+  virtual void ChangeShellRegistration(TShellApp app, bool registering) = 0;
   // Creates the main window and runs the message loop until it closes.
   virtual void RunMainWindow(TStartupValues& values) = 0;
 };

@@ -16,6 +16,7 @@
 #include "runtime/win32/require_password_form.h"
 #include "runtime/win32/launch_channel.h"
 #include "runtime/win32/running_instance.h"
+#include "runtime/win32/user_classes_win32.h"
 
 namespace vantrel {
 
@@ -74,6 +75,16 @@ void TWin32StartupHost::ActivateRunningInstance(const ustring& appId) {
   launch.cwd = length > 0 && length < MAX_PATH * 4 ? win32::FromW(folder, length) : u"\\";
   SendLaunchToRunningInstance(appId, launch);
   BringRunningInstanceForward(appId);
+}
+
+void TWin32StartupHost::ChangeShellRegistration(TShellApp app, bool registering) {
+  app.programPath = win32::ModuleFileName();
+  TWin32UserClasses classes;
+  if (registering) {
+    RegisterAssociations(classes, app);
+  } else {
+    UnregisterAssociations(classes, app);
+  }
 }
 
 void TWin32StartupHost::RunMainWindow(TStartupValues& values) { RunMainForm(values); }

@@ -19,6 +19,7 @@ class TWin32StartupHost : public IStartupHost {
   bool PasswordGate(const ustring& caption, const ustring& password) override;
   bool CreateInstanceMutex(const ustring& name) override;
   void ActivateRunningInstance(const ustring& appId) override;
+  void ChangeShellRegistration(TShellApp app, bool registering) override;
   void RunMainWindow(TStartupValues& values) override;
 };
 

@@ -6,6 +6,7 @@
 #include "shared/base/str_utils.h"
 #include "shared/bridge/bridge_files.h"
 #include "shared/bridge/key_value_store.h"
+#include "shared/config/associations.h"
 
 namespace vantrel {
 
@@ -321,21 +322,7 @@ bool IsRunnableFileType(const ustring& path) {
   while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.remove_suffix(1);
   const size_t dot = name.find_last_of(u".\\/");
   if (dot == ustring_view::npos || name[dot] != u'.') return false;
-  const std::string extension = AsciiLower(Utf16ToUtf8(name.substr(dot + 1)));
-  static const char* const kRunnable[] = {"exe",       "com",
-                                          "bat",       "cmd",
-                                          "scr",       "pif",
-                                          "msi",       "msp",
-                                          "msc",       "cpl",
-                                          "lnk",       "url",
-                                          "vbs",       "vbe",
-                                          "js",        "jse",
-                                          "wsf",       "wsh",
-                                          "ps1",       "hta",
-                                          "jar",       "reg",
-                                          "inf",       "application",
-                                          "appref-ms", "settingcontent-ms"};
-  return std::find(std::begin(kRunnable), std::end(kRunnable), extension) != std::end(kRunnable);
+  return IsRunnableExtension(Utf16ToUtf8(name.substr(dot + 1)));
 }
 
 bool IsExternalAddress(const ustring& url) {

@@ -34,6 +34,7 @@ class FakeStartupHost : public IStartupHost {
   std::vector<ustring> folders, styles, mutexes, activated;
   std::vector<std::pair<ustring, ustring>> passwordPrompts;
   int provisioned = 0, windows = 0;
+  std::vector<std::pair<TShellApp, bool>> registrations;
 
   std::vector<ustring> CommandLineArgs() const override { return args; }
   ustring UserLanguageCode() const override { return language; }
@@ -57,6 +58,9 @@ class FakeStartupHost : public IStartupHost {
     return mutexExists;
   }
   void ActivateRunningInstance(const ustring& appId) override { activated.push_back(appId); }
+  void ChangeShellRegistration(TShellApp app, bool registering) override {
+    registrations.push_back({std::move(app), registering});
+  }
   void RunMainWindow(TStartupValues& values) override {
     ++windows;
     childInstance = values.ChildInstance;
@@ -266,6 +270,48 @@ TEST_F(ExeZipLoaderTest, AllowInstancesTrueAsWordReadsAsFalse) {
 TEST(IncludeTrailingBackslash, AddsOnlyWhenMissing) {
   EXPECT_EQ(IncludeTrailingBackslash(u"C:\\a"), u"C:\\a\\");
   EXPECT_EQ(IncludeTrailingBackslash(u"C:\\a\\"), u"C:\\a\\");
+}
+
+// --register / --unregister as the only argument change the user's
+// registrations and end without a browser, a prompt or a window; anything
+// else (a link, a file, more arguments) starts the app as usual.
+TEST_F(ExeZipLoaderTest, RegistrationArguments) {
+  const std::string ini = kValidIni + "Password=pw\r\nLinkSchemes=demo-app\r\nFileTypes=.demo, note2\r\n";
+  const struct {
+    std::vector<ustring> args;
+    int registrations;
+    bool registering;
+  } cases[] = {
+      {{u"--register"}, 1, true},
+      {{u"--unregister"}, 1, false},
+      {{u"--register", u"x"}, 0, false},
+      {{u"--REGISTER"}, 0, false},
+      {{u"demo-app://open?x=1"}, 0, false},
+  };
+  for (const auto& c : cases) {
+    host_ = FakeStartupHost{};
+    host_.args = c.args;
+    EXPECT_EQ(Run(ini), 0);
+    const std::string label = Utf16ToUtf8(c.args[0]);
+    ASSERT_EQ(static_cast<int>(host_.registrations.size()), c.registrations) << label;
+    EXPECT_EQ(host_.windows, 1 - c.registrations) << label;
+    if (c.registrations == 0) continue;
+    EXPECT_EQ(host_.registrations[0].second, c.registering) << label;
+    const TShellApp& app = host_.registrations[0].first;
+    EXPECT_EQ(app.appId, u"com.example.demo");
+    EXPECT_EQ(app.appName, u"Demo");
+    EXPECT_EQ(app.associations.linkSchemes, std::vector<ustring>{u"demo-app"});
+    EXPECT_EQ(app.associations.fileTypes, (std::vector<ustring>{u".demo", u".note2"}));
+    EXPECT_TRUE(host_.passwordPrompts.empty()) << label;
+    EXPECT_EQ(host_.provisioned, 0) << label;
+  }
+  // A name that may not be registered is an error naming it; nothing changes.
+  host_ = FakeStartupHost{};
+  host_.args = {u"--register"};
+  EXPECT_EQ(Run(kValidIni + "LinkSchemes=https\r\n"), 1);
+  EXPECT_TRUE(host_.registrations.empty());
+  ASSERT_EQ(host_.applicationErrors.size(), 1u);
+  EXPECT_NE(host_.applicationErrors[0].find("LinkSchemes: \"https\""), std::string::npos);
 }
 
 }  // namespace

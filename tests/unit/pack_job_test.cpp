@@ -136,6 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ID with slash", "[App]\nID=a/b\nName=X\nDirName=site\n", "cannot be used", "vtl.ini"},
         BadInput{"ID device", "[App]\nID=nul\nName=X\nDirName=site\n", "device name", "vtl.ini"},
         BadInput{"ID trailing dot", "[App]\nID=app.\nName=X\nDirName=site\n", "ends with a dot", "vtl.ini"},
+        BadInput{"browser scheme", "[App]\nID=x\nName=X\nDirName=site\nLinkSchemes=myapp, https\n",
+                 "[App] LinkSchemes: \"https\"", "vtl.ini"},
+        BadInput{"runnable file type", "[App]\nID=x\nName=X\nDirName=site\nFileTypes=.note,.bat\n",
+                 "[App] FileTypes: \".bat\": Windows runs files of this type", "vtl.ini"},
         BadInput{"start page missing", "[App]\nID=x\nName=X\nDirName=site\nIndexHtml=start.html\n",
                  "start page \"start.html\"", "web"}),
     [](const auto& info) {

@@ -41,6 +41,8 @@ const char16_t* const kKnownKeys[] = {
     u"Allow",
     u"FileScope",
     u"RememberWindow",
+    u"LinkSchemes",
+    u"FileTypes",
 };
 
 bool IsKnownKey(const ustring& key) {
@@ -65,6 +67,8 @@ AppConfig ReadAppConfig(const std::string& iniPath) {
   std::vector<ustring> unknownAllowNames;
   config.allow = TAllowList::Parse(ini.ReadString(u"App", u"Allow", u""), &unknownAllowNames);
   for (const ustring& name : unknownAllowNames) config.unknownAllowNames.push_back(Utf16ToUtf8(name));
+  config.associations = ParseAssociations(ini.ReadString(u"App", u"LinkSchemes", u""),
+                                         ini.ReadString(u"App", u"FileTypes", u""), &config.associationProblems);
   for (const ustring& key : ini.KeyNames(u"App")) {
     if (!IsKnownKey(key)) config.unknownKeys.push_back(Utf16ToUtf8(key));
   }
@@ -83,6 +87,11 @@ void CheckAppConfig(const AppConfig& config) {
   }
   const std::string problem = AppIdProblem(Utf8ToUtf16(config.id));
   if (!problem.empty()) throw EVantrelError(where + "[App] ID \"" + config.id + "\" cannot be used: " + problem);
+  if (!config.associationProblems.empty()) {
+    std::string text = where + "names what cannot be registered:";
+    for (const std::string& associationProblem : config.associationProblems) text += "\n  [App] " + associationProblem;
+    throw EVantrelError(text);
+  }
 }
 
 std::vector<uint8_t> WithDirName(const AppConfig& config, const std::string& dirName) {

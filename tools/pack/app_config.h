@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/config/allow_groups.h"
+#include "shared/config/associations.h"
 
 namespace vantrel::pack {
 
@@ -16,6 +17,8 @@ struct AppConfig {
   TAllowList allow;                            // the groups [App] Allow grants
   std::vector<std::string> unknownAllowNames;  // names in Allow of no group
   std::vector<std::string> unknownKeys;        // keys of [App] the program does not read
+  TAssociations associations;                  // LinkSchemes and FileTypes
+  std::vector<std::string> associationProblems;
   std::vector<uint8_t> bytes;                  // the file as it is
 };
 
@@ -23,7 +26,8 @@ struct AppConfig {
 AppConfig ReadAppConfig(const std::string& iniPath);
 
 // Throws EVantrelError naming the file when ID, Name or DirName is missing
-// (blank counts as missing) or ID cannot name a folder and a mutex.
+// (blank counts as missing), ID cannot name a folder and a mutex, or
+// LinkSchemes/FileTypes name what may not be registered.
 void CheckAppConfig(const AppConfig& config);
 
 // The file's bytes with [App] DirName set to `dirName` (UTF-8 with a BOM,

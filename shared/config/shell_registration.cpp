@@ -1,0 +1,73 @@
+#include "shared/config/shell_registration.h"
+
+#include "shared/base/errors.h"
+
+namespace vantrel {
+
+namespace {
+ustring OpenCommand(const TShellApp& app) { return u"\"" + app.programPath + u"\" \"%1\""; }
+ustring IconOf(const TShellApp& app) { return u"\"" + app.programPath + u"\",0"; }
+
+ustring UpperAscii(ustring text) {
+  for (char16_t& c : text)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return text;
+}
+}  // namespace
+
+std::vector<TRegistryRow> RegistrationRows(const TShellApp& app) {
+  std::vector<TRegistryRow> rows;
+  for (const ustring& scheme : app.associations.linkSchemes) {
+    rows.push_back({scheme, u"", u"URL:" + app.appName});
+    rows.push_back({scheme, u"URL Protocol", u""});
+    rows.push_back({scheme, kSchemeOwnerValue, app.appId});
+    rows.push_back({scheme + u"\\DefaultIcon", u"", IconOf(app)});
+    rows.push_back({scheme + u"\\shell\\open\\command", u"", OpenCommand(app)});
+  }
+  for (const ustring& type : app.associations.fileTypes) {
+    const ustring progId = FileTypeProgId(app.appId, type);
+    rows.push_back({progId, u"", app.appName + u" " + UpperAscii(type.substr(1)) + u" file"});
+    rows.push_back({progId + u"\\DefaultIcon", u"", IconOf(app)});
+    rows.push_back({progId + u"\\shell\\open\\command", u"", OpenCommand(app)});
+    rows.push_back({type + u"\\OpenWithProgids", progId, u""});
+    rows.push_back({type, u"", progId, true});
+  }
+  return rows;
+}
+
+void RegisterAssociations(IUserClasses& classes, const TShellApp& app) {
+  for (const ustring& scheme : app.associations.linkSchemes) {
+    const auto owner = classes.ReadString(scheme, kSchemeOwnerValue);
+    const bool taken = owner ? *owner != app.appId
+                             : classes.ReadString(scheme + u"\\shell\\open\\command", u"").has_value();
+    if (taken) {
+      throw EVantrelError("The link scheme \"" + Utf16ToUtf8(scheme) +
+                          "\" is already registered by another program; nothing was registered.");
+    }
+  }
+  for (const TRegistryRow& row : RegistrationRows(app)) {
+    if (row.onlyIfFree) {
+      const auto current = classes.ReadString(row.key, row.name);
+      if (current && !current->empty() && *current != row.data) continue;
+    }
+    classes.WriteString(row.key, row.name, row.data);
+  }
+  classes.NotifyAssociationsChanged();
+}
+
+void UnregisterAssociations(IUserClasses& classes, const TShellApp& app) {
+  for (const ustring& scheme : app.associations.linkSchemes) {
+    if (classes.ReadString(scheme, kSchemeOwnerValue) == app.appId) classes.DeleteTree(scheme);
+  }
+  for (const ustring& type : app.associations.fileTypes) {
+    const ustring progId = FileTypeProgId(app.appId, type);
+    classes.DeleteTree(progId);
+    classes.DeleteValue(type + u"\\OpenWithProgids", progId);
+    classes.DeleteKeyIfEmpty(type + u"\\OpenWithProgids");
+    if (classes.ReadString(type, u"") == progId) classes.DeleteValue(type, u"");
+    classes.DeleteKeyIfEmpty(type);
+  }
+  classes.NotifyAssociationsChanged();
+}
+
+}  // namespace vantrel
