@@ -1,0 +1,84 @@
+# The packaged app in Windows: link schemes and file types registered for the
+# user open the running app through the shell, and go again on request.
+
+# reg_value KEY [NAME]: a value under HKEY_CURRENT_USER\Software\Classes as
+# `reg query` prints it (empty when missing).
+reg_value() {
+  local args=(query "HKCU\\Software\\Classes\\$1")
+  if [ -n "${2:-}" ]; then args+=(/v "$2"); else args+=(/ve); fi
+  "$WINE" reg "${args[@]}" 2>/dev/null | tr -d '\r' | awk -F'    ' 'NF >= 4 {print $4}' || true
+}
+
+# Windows' HKEY_CLASSES_ROOT shows the user's classes over the machine's;
+# Wine 8's shell reads the machine's only. mirror_user_classes KEY... copies
+# the user's keys there for the shell to find; forget_machine_classes takes
+# them away again.
+mirror_user_classes() {
+  local key
+  for key in "$@"; do
+    "$WINE" reg copy "HKCU\\Software\\Classes\\$key" "HKLM\\Software\\Classes\\$key" /s /f >/dev/null 2>&1 ||
+      fail "cannot mirror $key"
+  done
+}
+forget_machine_classes() {
+  local key
+  for key in "$@"; do "$WINE" reg delete "HKLM\\Software\\Classes\\$key" /f >/dev/null 2>&1 || true; done
+}
+
+# A link and a document opened by the shell (ShellExecute through `start`)
+# after `App.exe --register` reach the running page as second launches; after
+# `--unregister` the registrations are gone.
+test_real_engine_registered_links_and_file_types_open_the_running_app() {
+  new_case links-and-types
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>links</title><script>
+window.got = [];
+vtl.events.onSecondInstance = (info) => { window.got.push(info.args); };
+window.ready = true;
+</script>
+HTML
+  pack_app '[App]\nID=com.vantrel.test.links\nName=Link Test\nDirName=app\nLinkSchemes=vtltest-link\nFileTypes=.vtlnote\n'
+  echo "a note" >"$CASE/my note.vtlnote"
+  run_exe "$CASE/app.exe" --register
+  assert_eq 0 "$RC" "--register exit code"
+  assert_eq "\"$(winpath "$CASE/app.exe")\" \"%1\"" "$(reg_value 'vtltest-link\shell\open\command')" "the link's command"
+  assert_eq "URL:Link Test" "$(reg_value vtltest-link)" "the link's name"
+  assert_eq "Vantrel.com.vantrel.test.links.vtlnote" "$(reg_value .vtlnote)" "the file type's handler"
+  assert_eq "\"$(winpath "$CASE/app.exe")\" \"%1\"" \
+    "$(reg_value 'Vantrel.com.vantrel.test.links.vtlnote\shell\open\command')" "the file type's command"
+
+  local keys=(vtltest-link .vtlnote Vantrel.com.vantrel.test.links.vtlnote)
+  mirror_user_classes "${keys[@]}"
+  printf '%s\n' "wait-for window.ready === true" "mark ready" "wait-for window.got.length >= 2" \
+    "probe JSON.stringify(window.got)" "close-window" >"$CASE/scenario.txt"
+  (
+    VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
+      VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=60 run_exe "$CASE/app.exe"
+    echo "$RC" >"$CASE/rc"
+  ) &
+  local first=$!
+  wait_for_mark ready
+  VANTREL_STANDIN_TRANSCRIPT="$CASE/link.jsonl" timeout 30 "$WINE" start /wait 'vtltest-link://open/item?id=7&x=%20y' \
+    >/dev/null 2>&1 || fail "the link's launch failed"
+  VANTREL_STANDIN_TRANSCRIPT="$CASE/doc.jsonl" timeout 30 "$WINE" start /wait "$(winpath "$CASE/my note.vtlnote")" \
+    >/dev/null 2>&1 || fail "the document's launch failed"
+  wait "$first" || true
+  forget_machine_classes "${keys[@]}"
+  kill_case_processes
+  expect_no_chromium_left
+  assert_eq 0 "$(cat "$CASE/rc")" "the first's exit code"
+  python3 - "$(probe_json 'JSON.stringify(window.got)')" "$(winpath "$CASE/my note.vtlnote")" <<'PY' ||
+import json, sys
+got = json.loads(sys.argv[1])
+ok = got[0] == ["vtltest-link://open/item?id=7&x=%20y"] and [a.lower() for a in got[1]] == [sys.argv[2].lower()]
+sys.exit(0 if ok else 1)
+PY
+    fail "second launches: $(probe_json 'JSON.stringify(window.got)')"
+
+  run_exe "$CASE/app.exe" --unregister
+  assert_eq 0 "$RC" "--unregister exit code"
+  assert_eq "" "$(reg_value 'vtltest-link\shell\open\command')" "the link's command after --unregister"
+  assert_eq "" "$(reg_value .vtlnote)" "the file type after --unregister"
+  "$WINE" reg query 'HKCU\Software\Classes\Vantrel.com.vantrel.test.links.vtlnote' >/dev/null 2>&1 &&
+    fail "the file type's identifier is left" || true
+}
