@@ -18,7 +18,8 @@
     if (pending.size === 0) window.chrome.webview.removeEventListener("message", listener);
   };
   window.vtl = {
-    call: function (funcID, args) {
+    // `objects` (optional): File objects handed to the host with the call.
+    call: function (funcID, args, objects) {
       var uuid = "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".replace(/[xy]/g, function (c) {
         var r = Math.random() * 16 | 0;
         var v = c === "x" ? r : (r & 3 | 8);
@@ -34,7 +35,12 @@
           }
         });
         try {
-          window.chrome.webview.postMessage({ id: funcID, uuid: uuid, data: args });
+          var message = { id: funcID, uuid: uuid, data: args };
+          if (objects === undefined) {
+            window.chrome.webview.postMessage(message);
+          } else {
+            window.chrome.webview.postMessageWithAdditionalObjects(message, objects);
+          }
         } catch (e) {
           // Nothing was sent, so nothing will answer: the call fails with the error.
           forget(uuid);
@@ -56,6 +62,15 @@
       deleteFile: function (args) { return window.vtl.call(30002, args); },
       writeTextFile: function (args) { return window.vtl.call(30003, args); },
       readTextFile: function (args) { return window.vtl.call(30004, args); },
+      // The absolute paths of File objects (a drop's dataTransfer.files, an
+      // <input type=file>'s files, or an array of File): browsers hide them,
+      // the host is told them. null for an object that is no file.
+      getPaths: function (files) {
+        var list = [];
+        for (var i = 0; files && i < files.length; i++) list.push(files[i]);
+        if (list.length === 0) return Promise.resolve([]);
+        return window.vtl.call(30011, {}, list);
+      },
       // Bytes never travel in a message: the host hands out a one-time
       // address that the page reads from or sends the bytes to.
       readFile: function (args) {

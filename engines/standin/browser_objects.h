@@ -2,6 +2,7 @@
 // Environment, controller, web view and settings of the stand-in.
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "engines/standin/event_args.h"
 #include "engines/standin/json_text.h"
@@ -134,7 +135,9 @@ class WebView final : public StandInObject<ICoreWebView2_22> {
   // `body`: the request's content (a POST's), none when empty.
   void RaiseResourceRequested(const ustring& uri, const ustring& method, const HeaderList& headers,
                               std::function<void(const HostAnswer&)> done, std::string body = {});
-  void RaiseWebMessage(const ustring& source, const ustring& json);
+  // `files`: the paths of File objects posted with the message (null for an
+  // object that is no file); none for a plain postMessage.
+  void RaiseWebMessage(const ustring& source, const ustring& json, std::vector<std::optional<ustring>> files = {});
   // `done` learns whether the host handled the new window.
   void RaiseNewWindow(const ustring& uri, bool userInitiated, std::function<void(bool)> done);
   void RaisePermission(COREWEBVIEW2_PERMISSION_KIND kind, const ustring& uri);

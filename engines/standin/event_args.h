@@ -112,14 +112,63 @@ class ContentLoadingArgs final : public StandInObject<ICoreWebView2ContentLoadin
   UINT64 id_;
 };
 
-class WebMessageArgs final : public StandInObject<ICoreWebView2WebMessageReceivedEventArgs> {
+// A file a page posted along with a message, as WebView2 gives it to the host.
+class PostedFile final : public StandInObject<ICoreWebView2File> {
  public:
-  WebMessageArgs(std::shared_ptr<HomeThread> home, ustring source, ustring json, bool isString, ustring text)
+  PostedFile(std::shared_ptr<HomeThread> home, ustring path) : StandInObject(std::move(home)), path_(std::move(path)) {}
+  STANDIN_STRING_GETTER(get_Path, path_)
+
+ private:
+  ustring path_;
+};
+
+// The objects posted with a message; an entry may be null.
+class PostedObjects final : public StandInObject<ICoreWebView2ObjectCollectionView> {
+ public:
+  PostedObjects(std::shared_ptr<HomeThread> home, const std::vector<std::optional<ustring>>& paths)
+      : StandInObject(home) {
+    for (const auto& path : paths) {
+      objects_.push_back(path ? ComPtr<IUnknown>::Attach(static_cast<ICoreWebView2File*>(new PostedFile(home, *path)))
+                              : ComPtr<IUnknown>());
+    }
+  }
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* value) override {
+    STANDIN_GUARD("get_Count");
+    if (!value) return E_POINTER;
+    *value = static_cast<UINT32>(objects_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown** value) override {
+    STANDIN_GUARD("GetValueAtIndex");
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    if (index >= objects_.size()) return E_INVALIDARG;
+    if (objects_[index]) *value = ComPtr<IUnknown>(objects_[index]).Detach();
+    return S_OK;
+  }
+
+ private:
+  std::vector<ComPtr<IUnknown>> objects_;
+};
+
+class WebMessageArgs final : public StandInObject<ICoreWebView2WebMessageReceivedEventArgs2> {
+ public:
+  WebMessageArgs(std::shared_ptr<HomeThread> home, ustring source, ustring json, bool isString, ustring text,
+                 std::vector<std::optional<ustring>> files)
       : StandInObject(std::move(home)),
         source_(std::move(source)),
         json_(std::move(json)),
         isString_(isString),
-        text_(std::move(text)) {}
+        text_(std::move(text)),
+        files_(std::move(files)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object && riid == IidOf<ICoreWebView2WebMessageReceivedEventArgs>()) {
+      *object = static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return StandInObject::QueryInterface(riid, object);
+  }
   STANDIN_STRING_GETTER(get_Source, source_)
   STANDIN_STRING_GETTER(get_WebMessageAsJson, json_)
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
@@ -130,11 +179,19 @@ class WebMessageArgs final : public StandInObject<ICoreWebView2WebMessageReceive
     *text = MakeCoTaskString(text_);
     return S_OK;
   }
+  // Null when the page posted no objects, as with postMessage.
+  HRESULT STDMETHODCALLTYPE get_AdditionalObjects(ICoreWebView2ObjectCollectionView** value) override {
+    STANDIN_GUARD("get_AdditionalObjects");
+    if (!value) return E_POINTER;
+    *value = files_.empty() ? nullptr : new PostedObjects(homePtr(), files_);
+    return S_OK;
+  }
 
  private:
   ustring source_, json_;
   bool isString_;
   ustring text_;
+  std::vector<std::optional<ustring>> files_;
 };
 
 class ResourceRequestedArgs final : public DeferrableArgs<ICoreWebView2WebResourceRequestedEventArgs> {

@@ -27,6 +27,10 @@ void PageActions::PostMessageJson(const ustring& json) {
   if (WebView* web = session_.CurrentWebView()) web->RaiseWebMessage(PageSource(*web), json);
 }
 
+void PageActions::PostMessageWithFiles(const ustring& json, std::vector<std::optional<ustring>> files) {
+  if (WebView* web = session_.CurrentWebView()) web->RaiseWebMessage(PageSource(*web), json, std::move(files));
+}
+
 void PageActions::PostMessageString(const ustring& text) {
   if (WebView* web = session_.CurrentWebView())
     web->RaiseWebMessage(PageSource(*web), Utf8ToUtf16(JsonQuoteUtf8(Utf16ToUtf8(text))));

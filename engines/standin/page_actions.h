@@ -1,6 +1,7 @@
 #pragma once
 // What a page does, played on the current web view (the one made last): the
 // scenario's steps, and the native tests' hands on the page.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class PageActions {
   void RequestResource(const ustring& uri, const ustring& range = {});
   // Messages come from the document shown (file:/// before the first).
   void PostMessageJson(const ustring& json);
+  // As postMessageWithAdditionalObjects with File objects at these paths
+  // (null: an object that is no file).
+  void PostMessageWithFiles(const ustring& json, std::vector<std::optional<ustring>> files);
   void PostMessageString(const ustring& text);
   void ChangeTitle(const ustring& title);
   void RequestNewWindow(const ustring& uri, bool userInitiated = true);

@@ -365,12 +365,16 @@ void WebView::RaiseResourceRequested(const ustring& uri, const ustring& method, 
   });
 }
 
-void WebView::RaiseWebMessage(const ustring& source, const ustring& json) {
+void WebView::RaiseWebMessage(const ustring& source, const ustring& json, std::vector<std::optional<ustring>> files) {
   // A JSON string literal is also readable as a string, as in WebView2.
   ustring text;
   const bool isString = JsonStringValue(json, text);
-  session().Record("{\"event\":\"message\",\"source\":" + J(source) + ",\"json\":" + J(json) + "}");
-  auto args = ComPtr<WebMessageArgs>::Attach(new WebMessageArgs(homePtr(), source, json, isString, text));
+  std::string posted;
+  for (const auto& file : files) posted += (posted.empty() ? "" : ",") + (file ? J(*file) : std::string("null"));
+  session().Record("{\"event\":\"message\",\"source\":" + J(source) + ",\"json\":" + J(json) +
+                   (files.empty() ? "" : ",\"files\":[" + posted + "]") + "}");
+  auto args =
+      ComPtr<WebMessageArgs>::Attach(new WebMessageArgs(homePtr(), source, json, isString, text, std::move(files)));
   WebMessageReceived.Raise(home(), static_cast<ICoreWebView2*>(this), args.Get());
 }
 

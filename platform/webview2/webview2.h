@@ -126,6 +126,9 @@ struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2HttpResponseHeaders;
 struct ICoreWebView2HttpHeadersCollectionIterator;
 struct ICoreWebView2WebMessageReceivedEventArgs;
+struct ICoreWebView2WebMessageReceivedEventArgs2;
+struct ICoreWebView2ObjectCollectionView;
+struct ICoreWebView2File;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2PermissionRequestedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
@@ -384,6 +387,23 @@ struct ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;  // slot 3
   virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* webMessageAsJson) = 0;  // slot 4
   virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* webMessageAsString) = 0;  // slot 5
+};
+
+// The File objects a page passed to postMessageWithAdditionalObjects.
+VANTREL_WEBVIEW2_IID(ICoreWebView2ObjectCollectionView, {0x0F36FD87, 0x4F69, 0x4415, {0x98, 0xDA, 0x88, 0x8F, 0x89, 0xFB, 0x9A, 0x33}});
+struct ICoreWebView2ObjectCollectionView : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32* value) = 0;  // slot 3
+  virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown** value) = 0;  // slot 4
+};
+
+VANTREL_WEBVIEW2_IID(ICoreWebView2File, {0xF2C19559, 0x6BC1, 0x4583, {0xA7, 0x57, 0x90, 0x02, 0x1B, 0xE9, 0xAF, 0xEC}});
+struct ICoreWebView2File : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Path(LPWSTR* path) = 0;  // slot 3
+};
+
+VANTREL_WEBVIEW2_IID(ICoreWebView2WebMessageReceivedEventArgs2, {0x06FC7AB7, 0xC90C, 0x4297, {0x93, 0x89, 0x33, 0xCA, 0x01, 0xCF, 0x6D, 0x5E}});
+struct ICoreWebView2WebMessageReceivedEventArgs2 : public ICoreWebView2WebMessageReceivedEventArgs {
+  virtual HRESULT STDMETHODCALLTYPE get_AdditionalObjects(ICoreWebView2ObjectCollectionView** value) = 0;  // slot 6
 };
 
 VANTREL_WEBVIEW2_IID(ICoreWebView2NewWindowRequestedEventArgs, {0x34ACB11C, 0xFC37, 0x4418, {0x91, 0x32, 0xF9, 0xC2, 0x1D, 0x1E, 0xAF, 0xB9}});

@@ -26,6 +26,7 @@ namespace vantrel {
   X(FileCopy, 30008, "vtl.files.copyFile")                         \
   X(FileMove, 30009, "vtl.files.moveFile")                         \
   X(Stat, 30010, "vtl.files.stat")                                 \
+  X(FilePaths, 30011, "vtl.files.getPaths")                        \
   X(DirExists, 40001, "vtl.folders.dirExists")                     \
   X(DeleteDir, 40002, "vtl.folders.deleteDir")                     \
   X(GetTempDir, 40003, "vtl.folders.getTempDir")                   \

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/com_ptr.h"
 #include "platform/com_text.h"
 #include "shared/base/json_quote.h"
 #include "shared/bridge/bridge_files.h"
@@ -31,6 +32,45 @@ TFormBorderStyle BorderStyleFromConfig(int value) {
   return value >= 0 && value <= 5 ? static_cast<TFormBorderStyle>(value) : TFormBorderStyle::Sizeable;
 }
 
+namespace {
+// Where a page's File objects are: WebView2 hands the host their paths with
+// the message they were posted with. More than a drop can hold is ignored.
+std::vector<std::optional<ustring>> PostedFiles(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  constexpr UINT32 kMaxFiles = 10000;
+  std::vector<std::optional<ustring>> files;
+  ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> args2;
+  ComPtr<ICoreWebView2ObjectCollectionView> objects;
+  UINT32 count = 0;
+  if (FAILED(args->QueryInterface(IidOf<ICoreWebView2WebMessageReceivedEventArgs2>(),
+                                  reinterpret_cast<void**>(args2.Put()))) ||
+      FAILED(args2->get_AdditionalObjects(objects.Put())) || !objects || FAILED(objects->get_Count(&count))) {
+    return files;
+  }
+  for (UINT32 i = 0; i < count && i < kMaxFiles; ++i) {
+    ComPtr<IUnknown> object;
+    ComPtr<ICoreWebView2File> file;
+    LPWSTR path = nullptr;
+    if (SUCCEEDED(objects->GetValueAtIndex(i, object.Put())) && object &&
+        SUCCEEDED(object->QueryInterface(IidOf<ICoreWebView2File>(), reinterpret_cast<void**>(file.Put()))) &&
+        SUCCEEDED(file->get_Path(&path)) && path) {
+      files.emplace_back(TakeCoTaskString(path));
+    } else {
+      files.emplace_back(std::nullopt);
+    }
+  }
+  return files;
+}
+
+std::string PathsJson(const std::vector<std::optional<ustring>>& paths) {
+  std::string json = "[";
+  for (const auto& path : paths) {
+    if (json.size() > 1) json += ",";
+    json += path ? JsonQuoteUtf8(Utf16ToUtf8(*path)) : "null";
+  }
+  return json + "]";
+}
+}  // namespace
+
 TBrowserExternalModule::TBrowserExternalModule(IBridgePlatform& platform)
     : FPlatform(platform), FServices(std::make_unique<TNativeServices>(TNativeServicesSetup{})) {}
 
@@ -50,10 +90,11 @@ void TBrowserExternalModule::EdgeBrowserWebMessageReceived(TCustomEdgeBrowser*, 
   // The posting document's address; none reads as no page of ours.
   LPWSTR source = nullptr;
   Args->ArgsInterface()->get_Source(&source);
-  HandleWebMessage(TakeCoTaskString(source), asString, std::move(utf8Json));
+  HandleWebMessage(TakeCoTaskString(source), asString, std::move(utf8Json), PostedFiles(Args->ArgsInterface()));
 }
 
-void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustring& asString, std::string utf8Json) {
+void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustring& asString, std::string utf8Json,
+                                              std::vector<std::optional<ustring>> files) {
   FLastCallError.clear();
   if (IsDesignMode() && asString == kBrowserClickedMessage) {
     if (FBrowserForm) {
@@ -77,7 +118,9 @@ void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustri
     const ustring idText = root.ReadRequiredText(u"id");
     const ustring uuid = root.ReadRequiredText(u"uuid");
     const TBridgeObject data = root.ReadRequiredObject(u"data");
+    FMessageFiles = std::move(files);
     if (const auto id = BridgeTextToInt32(idText)) Dispatch(*id, uuid, data);
+    FMessageFiles.clear();
   } catch (const std::exception& error) {
     // Nothing may reach the browser: the call stays unanswered.
     FLastCallError = error.what();
@@ -161,6 +204,8 @@ void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBr
       return ExecExitFullscreen(uuid);
     case F::GetArgs:
       return PostSuccessResponse(uuid, Utf8ToUtf16(ArgumentsJson(FProgramArguments)));
+    case F::FilePaths:
+      return PostSuccessResponse(uuid, Utf8ToUtf16(PathsJson(FMessageFiles)));
     case F::SelectFolder:
       return ExecSelectFolder(uuid, data);
     case F::MessageDialog:

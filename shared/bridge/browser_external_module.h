@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shared/base/ustring.h"
@@ -84,7 +85,10 @@ class TBrowserExternalModule {
     HandleWebMessage(source, asString, Utf16ToUtf8(asJson));
   }
   // The same with the JSON form in UTF-8, which the call's tree then lives in.
-  void HandleWebMessage(const ustring& source, const ustring& asString, std::string utf8Json);
+  // `files`: the paths of the File objects posted with the message (null
+  // for an object that is no file), which vtl.files.getPaths answers with.
+  void HandleWebMessage(const ustring& source, const ustring& asString, std::string utf8Json,
+                        std::vector<std::optional<ustring>> files = {});
   void HandleWebMessage(const ustring& asString, const ustring& asJson) {
     HandleWebMessage(u"file:///", asString, asJson);
   }
@@ -158,6 +162,7 @@ class TBrowserExternalModule {
   std::unique_ptr<TNativeServices> FServices;
   std::vector<ustring> FConfigProblems;
   std::vector<ustring> FProgramArguments;
+  std::vector<std::optional<ustring>> FMessageFiles;  // of the message being handled
   TFileDialogSettings FFileOpenDialog;
   TFileDialogSettings FFileSaveDialog;
   std::string FLastCallError;

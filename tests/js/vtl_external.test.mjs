@@ -10,10 +10,15 @@ const scriptBytes = readFileSync(new URL("../../resources/vtl_external.js", impo
 function loadPage() {
   const listeners = new Set();
   const posted = [];
+  const postedObjects = [];
   const webview = {
     postMessage(message) {
       // The browser sends JSON text: undefined members are dropped.
       posted.push(JSON.parse(JSON.stringify(message)));
+    },
+    postMessageWithAdditionalObjects(message, objects) {
+      posted.push(JSON.parse(JSON.stringify(message)));
+      postedObjects.push(objects);
     },
     addEventListener(name, listener) { if (name === "message") listeners.add(listener); },
     removeEventListener(name, listener) { if (name === "message") listeners.delete(listener); },
@@ -33,7 +38,8 @@ function loadPage() {
     }
   };
   const reply = (uuid, success, result) => deliver({ uuid, success, result });
-  return { window, vtl: window.vtl, posted, listeners: callListeners, reply, deliver, deliveries: () => deliveries };
+  return { window, vtl: window.vtl, posted, postedObjects, listeners: callListeners, reply, deliver,
+    deliveries: () => deliveries };
 }
 
 const settled = (promise) =>
@@ -54,7 +60,7 @@ test("the API object has its members in order", () => {
     "shell", "clipboard", "store", "events"]);
   assert.deepEqual(Object.keys(vtl.dialogs), ["openFile", "saveFile", "selectFolder", "message", "confirm"]);
   assert.deepEqual(Object.keys(vtl.files), ["fileExists", "deleteFile", "writeTextFile", "readTextFile", "readFile",
-    "writeFile", "appendTextFile", "copyFile", "moveFile", "stat"]);
+    "writeFile", "appendTextFile", "copyFile", "moveFile", "stat"].toSpliced(4, 0, "getPaths"));
   assert.deepEqual(Object.keys(vtl.folders),
     ["dirExists", "deleteDir", "getTempDir", "getUserDocumentsDir", "getUserDesktopDir", "listDir", "createDir",
       "getAppDataDir"]);
@@ -70,7 +76,7 @@ const functionTable = readFileSync(new URL("../../shared/bridge/bridge_functions
   .map(([, id, path]) => ({ id: Number(id), path: path.split(".").slice(1) }));
 
 // Calls whose message is made from their arguments (tested on their own).
-const shaped = new Set(["store.set", "files.writeFile"]);
+const shaped = new Set(["store.set", "files.writeFile", "files.getPaths"]);
 
 test("every function sends its number from the program's table and its argument object", () => {
   const { vtl, posted } = loadPage();
@@ -79,7 +85,7 @@ test("every function sends its number from the program's table and its argument 
     const group = path.length > 1 ? vtl[path[0]] : vtl;
     const call = group[path.at(-1)];
     assert.equal(typeof call, "function", path.join("."));
-    const result = call.call(group, args);
+    const result = call.call(group, path.join(".") === "files.getPaths" ? [{ name: "a.txt" }] : args);
     if (result && result.catch) result.catch(() => {});  // never answered here
     const message = posted.at(-1);
     assert.deepEqual(Object.keys(message), ["id", "uuid", "data"]);
@@ -97,6 +103,24 @@ test("every function sends its number from the program's table and its argument 
     }
   }
   assert.deepEqual(onThePage.sort(), functionTable.map((f) => f.path.join(".")).sort());
+});
+
+// File objects go with the call as additional objects, never inside the
+// message; no files is an empty answer without a call.
+test("getPaths hands the files to the host beside its call", async () => {
+  const { vtl, posted, postedObjects, reply } = loadPage();
+  const files = { length: 2, 0: { name: "a.txt" }, 1: { name: "b.png" } };  // a FileList's shape
+  const paths = vtl.files.getPaths(files);
+  assert.deepEqual(posted.at(-1).data, {});
+  assert.equal(posted.at(-1).id, 30011);
+  const objects = postedObjects.at(-1);
+  assert.equal(objects.length, 2);
+  assert.ok(objects[0] === files[0] && objects[1] === files[1]);
+  reply(posted.at(-1).uuid, true, ["C:\\a.txt", null]);
+  assert.deepEqual(await paths, ["C:\\a.txt", null]);
+  assert.equal((await vtl.files.getPaths([])).length, 0);
+  assert.equal((await vtl.files.getPaths(undefined)).length, 0);
+  assert.equal(posted.length, 1);
 });
 
 test("identifiers follow the template and differ", () => {

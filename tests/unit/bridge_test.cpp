@@ -165,6 +165,26 @@ TEST_F(BridgeTest, MessagesArriveThroughTheBrowserEvent) {
   EXPECT_FALSE(module.LastCallError().empty());
 }
 
+// vtl.files.getPaths: the paths of the File objects the page posted with
+// its call, in order, null for an object that is no file; none posted, none
+// answered. The paths live only for the call they came with.
+TEST_F(BridgeTest, FilesPostedWithACallGiveTheirPaths) {
+  form.Browser().SetOnWebMessageReceived([this](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
+    module.EdgeBrowserWebMessageReceived(sender, args);
+  });
+  const ustring call = u"{\"id\":30011,\"uuid\":\"p-1\",\"data\":{}}";
+  Page().PostMessageWithFiles(call, {u"C:\\Users\\ana\\My \"notes\".txt", std::nullopt, u"D:\\ü.png"});
+  form.Browser().Settle();
+  EXPECT_EQ(Replies(), std::vector<std::string>{"{\"uuid\": \"p-1\", \"success\": true, \"result\": "
+                                                R"(["C:\\Users\\ana\\My \"notes\".txt",null,"D:\\ü.png"]})"});
+  Page().PostMessageJson(call);
+  form.Browser().Settle();
+  EXPECT_EQ(Replies(), std::vector<std::string>{"{\"uuid\": \"p-1\", \"success\": true, \"result\": []}"});
+  // A page that is not the application's own learns nothing.
+  module.HandleWebMessage(u"https://elsewhere.example/", u"", Utf16ToUtf8(call), {u"C:\\secret.txt"});
+  EXPECT_TRUE(Replies().empty());
+}
+
 TEST_F(BridgeTest, DesignModeClickMovesTheFocusAndIsNotACall) {
   module.SetExeZip(nullptr);
   module.HandleWebMessage(u"vtl-webbrowser-clicked", u"\"vtl-webbrowser-clicked\"");
