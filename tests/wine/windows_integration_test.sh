@@ -82,3 +82,44 @@ PY
   "$WINE" reg query 'HKCU\Software\Classes\Vantrel.com.vantrel.test.links.vtlnote' >/dev/null 2>&1 &&
     fail "the file type's identifier is left" || true
 }
+
+# Files picked in an <input type=file> reach the page's script with their
+# absolute paths through vtl.files.getPaths (postMessageWithAdditionalObjects);
+# an object that is no file gives null.
+test_real_engine_picked_files_give_the_page_their_paths() {
+  new_case picked-files
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>pick</title>
+<input type="file" id="picker" multiple>
+<script>
+document.getElementById('picker').addEventListener('change', async (event) => {
+  const files = [...event.target.files];
+  try {
+    window.paths = await vtl.files.getPaths([...files, new Blob(['x'])]);
+  } catch (e) {
+    window.paths = 'rejected: ' + e;
+  }
+});
+</script>
+HTML
+  pack_app '[App]\nID=com.vantrel.test.picked\nName=Picked\nDirName=app\n'
+  mkdir -p "$CASE/my files"
+  echo one >"$CASE/my files/a note.txt"
+  echo two >"$CASE/my files/ünï ✓.txt"
+  local first second
+  first=$(winpath "$CASE/my files/a note.txt")
+  second=$(winpath "$CASE/my files/ünï ✓.txt")
+  run_chromium "wait-for !!document.getElementById('picker')
+choose-files #picker $first|$second
+wait-for window.paths !== undefined
+probe JSON.stringify(window.paths)
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  python3 - "$(probe_json 'JSON.stringify(window.paths)')" "$first" "$second" <<'PY' ||
+import json, sys
+paths = json.loads(sys.argv[1])
+ok = isinstance(paths, list) and [p.lower() if p else p for p in paths] == [sys.argv[2].lower(), sys.argv[3].lower(), None]
+sys.exit(0 if ok else 1)
+PY
+    fail "paths: $(probe_json 'JSON.stringify(window.paths)')"
+}

@@ -10,6 +10,7 @@
 #include "engines/standin/browser_objects.h"
 #include "engines/standin/chromium/base64.h"
 #include "engines/standin/chromium/net_errors.h"
+#include "engines/standin/chromium/wine_paths_win32.h"
 #include "engines/standin/json_text.h"
 #include "engines/standin/scenario.h"
 #include "shared/base/json_quote.h"
@@ -33,6 +34,21 @@ bool Flag(const rapidjson::Value& object, const char* name) {
 int Number(const rapidjson::Value& object, const char* name) {
   const auto member = object.FindMember(name);
   return member != object.MemberEnd() && member->value.IsInt() ? member->value.GetInt() : 0;
+}
+
+// The paths of File objects posted beside a message, as Windows paths.
+std::vector<std::optional<ustring>> PostedFiles(const rapidjson::Value& event) {
+  std::vector<std::optional<ustring>> files;
+  const auto member = event.FindMember("files");
+  if (member == event.MemberEnd() || !member->value.IsArray()) return files;
+  for (const auto& entry : member->value.GetArray()) {
+    if (entry.IsString()) {
+      files.emplace_back(WindowsPathOf(std::string(entry.GetString(), entry.GetStringLength())));
+    } else {
+      files.emplace_back(std::nullopt);
+    }
+  }
+  return files;
 }
 
 // The completion waiting for answer `id`, taken out (empty if none).
@@ -276,7 +292,7 @@ void ChromiumEngine::Handle(const std::string& line) {
       home_->session().scenario().HostNavigated(home_);
     }
   } else if (kind == "message") {
-    view->RaiseWebMessage(Utf8ToUtf16(Text(event, "source")), Utf8ToUtf16(Text(event, "json")));
+    view->RaiseWebMessage(Utf8ToUtf16(Text(event, "source")), Utf8ToUtf16(Text(event, "json")), PostedFiles(event));
   } else if (kind == "frameMessage") {
     // A frame's message is the frame's event, not the web view's.
     home_->session().Record("{\"event\":\"frame-message\",\"source\":" + JsonQuoteUtf8(Text(event, "source")) + "}");
@@ -393,6 +409,9 @@ void ChromiumEngine::Close() {
 //   probe SCRIPT       records the script's result
 //   close-window       the person closes the program's window
 //   mark TEXT          only recorded (a point others can wait for)
+//   choose-files SELECTOR PATH|PATH...
+//                      the files a person picks in the dialog of an
+//                      <input type=file> (Windows paths)
 //   processes          records the browser's processes (kind and id)
 bool ChromiumEngine::PlayStep(const std::string& verb, const std::string& argument, std::function<void()> next) {
   if (verb == "click") {
@@ -411,6 +430,19 @@ bool ChromiumEngine::PlayStep(const std::string& verb, const std::string& argume
     home_->Post(std::move(next), 100);
   } else if (verb == "mark") {
     next();
+  } else if (verb == "choose-files") {
+    const size_t space = argument.find(' ');
+    std::string files;
+    size_t start = space == std::string::npos ? argument.size() : space + 1;
+    while (start < argument.size()) {
+      size_t stop = argument.find('|', start);
+      if (stop == std::string::npos) stop = argument.size();
+      files += (files.empty() ? "" : ",") + JsonQuoteUtf8(LinuxPathOf(Utf8ToUtf16(argument.substr(start, stop - start))));
+      start = stop + 1;
+    }
+    Send("{\"op\":\"chooseFiles\",\"selector\":" + JsonQuoteUtf8(argument.substr(0, space)) + ",\"files\":[" + files +
+         "]}");
+    home_->Post(std::move(next), 300);
   } else if (verb == "processes") {
     const int id = nextId_++;
     steps_[id] = std::move(next);

@@ -18,12 +18,13 @@
 //   | continue {requestId} | fail {requestId} | newWindow {id, handled}
 //   | reload | bounds {width, height} | capture {id} | screencast {on}
 //   | mouse {type, x, y, button, clickCount, deltaX, deltaY, modifiers}
-//   | key {type, key, code, text, virtualKey, modifiers} | processes {id} | close
+//   | key {type, key, code, text, virtualKey, modifiers} | processes {id}
+//   | chooseFiles {selector, files} | close
 // To the program ("ev"):
 //   ready {version, pids} | request {requestId, url, method, headers,
 //   resourceType, mainDocument, body (base64)} | sourceChanged {url} | contentLoading
 //   {errorPage} | navigationCompleted {success, errorText} | message {source,
-//   json} | frameMessage {source} | title {title} | newWindow {id, url,
+//   json, files (paths of File objects posted beside it)} | frameMessage {source} | title {title} | newWindow {id, url,
 //   userGesture} | windowCloseRequested | executed {id, json, error}
 //   | captured {id, png} | frame {jpeg, width, height} | processFailed {kind}
 //   | processes {id, list: [{type, id}]}
@@ -49,12 +50,27 @@ const PAGE_SCRIPT = `(() => {
   const stringify = JSON.stringify, parse = JSON.parse;
   const send = (kind, text) => host(kind + '\\u0000' + (text === undefined ? '' : String(text)));
   const target = new EventTarget();
+  // Objects posted beside a message wait here for the helper, which asks
+  // the browser for the files' paths (only it knows them).
+  const held = new Map();
+  let nextHeld = 1;
   const webview = {
     postMessage(data) { send('message', stringify(data)); },
+    postMessageWithAdditionalObjects(data, objects) {
+      if (objects === null || objects === undefined || typeof objects.length !== 'number') {
+        throw new TypeError('postMessageWithAdditionalObjects needs an array-like list of objects');
+      }
+      const id = nextHeld++;
+      held.set(id, Array.from(objects));
+      send('messageWithObjects', id + '\u0000' + stringify(data));
+    },
     addEventListener: target.addEventListener.bind(target),
     removeEventListener: target.removeEventListener.bind(target),
   };
   window.chrome = Object.assign(window.chrome || {}, { webview });
+  Object.defineProperty(window, '__vantrelTakeObjects', {
+    value: (id) => { const list = held.get(id) || []; held.delete(id); return list; },
+  });
   Object.defineProperty(window, '__vantrelDeliver', {
     value: (json) => target.dispatchEvent(new MessageEvent('message', { data: parse(json) })),
   });
@@ -292,6 +308,7 @@ class Client {
     this.scriptsWaiting = [];
     this.nextWindow = 1;
     this.scriptWindows = new Map();  // id -> address of a script's window.open
+    this.messages = Promise.resolve();  // messages leave in the order the page posted them
     clients.add(this);
     lineReader(socket, (line) => {
       const message = JSON.parse(line);
@@ -304,6 +321,11 @@ class Client {
 
   emit(event) {
     if (!this.socket.destroyed) this.socket.write(JSON.stringify(event) + '\n');
+  }
+
+  // Emits the event `make` resolves to after every message posted before it.
+  emitInOrder(make) {
+    this.messages = this.messages.then(make).then((event) => this.emit(event), () => {});
   }
 
   // Takes the browser's first page, or makes one.
@@ -386,10 +408,15 @@ on('Runtime.bindingCalled', (p, sessionId) => {
   if (cut < 0) return;
   const kind = p.payload.slice(0, cut), text = p.payload.slice(cut + 1);
   const topLevel = client.contexts.get(p.executionContextId) === client.mainFrame;
-  if (kind === 'message') {
+  if (kind === 'message' || kind === 'messageWithObjects') {
     // The web view's event is for the top-level document only; frames have their own.
-    if (topLevel) client.emit({ ev: 'message', source: client.mainUrl, json: text });
-    else client.emit({ ev: 'frameMessage', source: client.mainUrl });
+    const source = client.mainUrl;
+    if (!topLevel) return client.emitInOrder(() => ({ ev: 'frameMessage', source }));
+    if (kind === 'message') return client.emitInOrder(() => ({ ev: 'message', source, json: text }));
+    const cut2 = text.indexOf('\u0000');
+    const held = Number(text.slice(0, cut2));
+    client.emitInOrder(async () => ({ ev: 'message', source, json: text.slice(cut2 + 1),
+      files: await postedFiles(sessionId, p.executionContextId, held) }));
   } else if (kind === 'open') {
     const id = `script-${client.nextWindow++}`;
     const url = text.slice(1);
@@ -401,6 +428,34 @@ on('Runtime.bindingCalled', (p, sessionId) => {
     client.emit({ ev: 'windowCloseRequested' });
   }
 });
+// The paths of the objects a page posted beside a message: a File's path
+// comes from the browser (DOM.getFileInfo); anything else is null.
+async function postedFiles(sessionId, contextId, held) {
+  const list = await send('Runtime.evaluate', { expression: `window.__vantrelTakeObjects(${held})`, contextId },
+    sessionId);
+  if (!list.result || !list.result.objectId) return [];
+  const { result: properties } = await send('Runtime.getProperties', { objectId: list.result.objectId, ownProperties: true },
+    sessionId);
+  const entries = properties.filter((property) => /^\d+$/.test(property.name))
+    .sort((a, b) => Number(a.name) - Number(b.name));
+  const paths = [];
+  for (const entry of entries) {
+    const value = entry.value || {};
+    if (value.className !== 'File' || !value.objectId) {
+      paths.push(null);
+      continue;
+    }
+    try {
+      const { path: filePath } = await send('DOM.getFileInfo', { objectId: value.objectId }, sessionId);
+      paths.push(filePath || null);
+    } catch {
+      paths.push(null);
+    }
+  }
+  send('Runtime.releaseObject', { objectId: list.result.objectId }, sessionId).catch(() => {});
+  return paths;
+}
+
 // A failed main document shows Chromium's error page: the program sees the
 // address it asked for, an error page and an unsuccessful navigation.
 on('Network.loadingFailed', (p, sessionId) => {
@@ -519,6 +574,13 @@ const operations = {
   }),
   continue: (client, { requestId }) => send('Fetch.continueRequest', { requestId }),
   fail: (client, { requestId }) => send('Fetch.failRequest', { requestId, errorReason: 'Aborted' }),
+  // What a person picking files in an <input type=file>'s dialog does.
+  async chooseFiles(client, { selector, files }) {
+    const found = await send('Runtime.evaluate', { expression: `document.querySelector(${JSON.stringify(selector)})` },
+      client.session);
+    if (!found.result || !found.result.objectId) return;
+    await send('DOM.setFileInputFiles', { files, objectId: found.result.objectId }, client.session);
+  },
   reload(client) {
     client.crashReported = false;
     return send('Page.reload', {}, client.session);
