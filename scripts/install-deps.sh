@@ -12,7 +12,7 @@ PACKAGES=(
   zip unzip nodejs python3 dpkg-dev imagemagick
   osslsigncode openssl clang clang-format libclang-rt-14-dev
   chromium fonts-dejavu-core ffmpeg
-  nsis msitools
+  nsis msitools wixl
 )
 
 missing=()

@@ -15,22 +15,34 @@ ustring UpperAscii(ustring text) {
 }
 }  // namespace
 
+std::vector<TRegistryRow> LinkSchemeRows(const TShellApp& app, const ustring& scheme) {
+  return {
+      {scheme, u"", u"URL:" + app.appName},
+      {scheme, u"URL Protocol", u""},
+      {scheme, kSchemeOwnerValue, app.appId},
+      {scheme + u"\\DefaultIcon", u"", IconOf(app)},
+      {scheme + u"\\shell\\open\\command", u"", OpenCommand(app)},
+  };
+}
+
+std::vector<TRegistryRow> FileTypeRows(const TShellApp& app, const ustring& fileType) {
+  const ustring progId = FileTypeProgId(app.appId, fileType);
+  return {
+      {progId, u"", app.appName + u" " + UpperAscii(fileType.substr(1)) + u" file"},
+      {progId + u"\\DefaultIcon", u"", IconOf(app)},
+      {progId + u"\\shell\\open\\command", u"", OpenCommand(app)},
+      {fileType + u"\\OpenWithProgids", progId, u""},
+      {fileType, u"", progId, true},
+  };
+}
+
 std::vector<TRegistryRow> RegistrationRows(const TShellApp& app) {
   std::vector<TRegistryRow> rows;
   for (const ustring& scheme : app.associations.linkSchemes) {
-    rows.push_back({scheme, u"", u"URL:" + app.appName});
-    rows.push_back({scheme, u"URL Protocol", u""});
-    rows.push_back({scheme, kSchemeOwnerValue, app.appId});
-    rows.push_back({scheme + u"\\DefaultIcon", u"", IconOf(app)});
-    rows.push_back({scheme + u"\\shell\\open\\command", u"", OpenCommand(app)});
+    for (TRegistryRow& row : LinkSchemeRows(app, scheme)) rows.push_back(std::move(row));
   }
   for (const ustring& type : app.associations.fileTypes) {
-    const ustring progId = FileTypeProgId(app.appId, type);
-    rows.push_back({progId, u"", app.appName + u" " + UpperAscii(type.substr(1)) + u" file"});
-    rows.push_back({progId + u"\\DefaultIcon", u"", IconOf(app)});
-    rows.push_back({progId + u"\\shell\\open\\command", u"", OpenCommand(app)});
-    rows.push_back({type + u"\\OpenWithProgids", progId, u""});
-    rows.push_back({type, u"", progId, true});
+    for (TRegistryRow& row : FileTypeRows(app, type)) rows.push_back(std::move(row));
   }
   return rows;
 }

@@ -50,6 +50,11 @@ struct TRegistryRow {
   bool onlyIfFree = false;
 };
 
+// The values registering one link scheme writes (the key named by the
+// scheme, holding kSchemeOwnerValue), and one file type (its identifier's
+// key, then the type's OpenWithProgids entry and its default handler).
+std::vector<TRegistryRow> LinkSchemeRows(const TShellApp& app, const ustring& scheme);
+std::vector<TRegistryRow> FileTypeRows(const TShellApp& app, const ustring& fileType);
 // Every value a registration writes, in order.
 std::vector<TRegistryRow> RegistrationRows(const TShellApp& app);
 

@@ -123,3 +123,99 @@ sys.exit(0 if ok else 1)
 PY
     fail "paths: $(probe_json 'JSON.stringify(window.paths)')"
 }
+
+# uninstall_entry ID [VALUE]: a value of the app's entry in the installed
+# programs (DisplayName when not given); empty when there is none.
+uninstall_entry() {
+  "$WINE" reg query "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /v "${2:-DisplayName}" 2>/dev/null |
+    tr -d '\r' | awk -F'    ' 'NF >= 4 {print $4}' || true
+}
+
+# pack_setup VERSION TITLE: packs $CASE/app (its page titled TITLE) with a
+# setup program $CASE/setup-VERSION.exe and an MSI $CASE/app-VERSION.msi.
+pack_setup() {
+  sed -i "s|<title>.*</title>|<title>$2</title>|" "$CASE/app/index.html"
+  mkdir -p "$CASE/v$1"
+  printf '[App]\nID=com.vantrel.test.setup\nName=Setup Test\nDirName=app\nLinkSchemes=vtltest-setup\nFileTypes=.vtlsetup\n' \
+    >"$CASE/vtl.ini"
+  "$PACK" --quiet --runtime "$RUNTIME" --app "$CASE/app" --ini "$CASE/vtl.ini" --loader "$STANDIN_LOADER" \
+    --output "$CASE/v$1/Setup Test.exe" --setup "$CASE/setup-$1.exe" --msi "$CASE/app-$1.msi" \
+    --product-version "$1" --company "Vantrel Tests"
+}
+
+# The per-user setup installed silently, upgraded by a newer one and
+# uninstalled: shortcut, uninstall entry and registrations come and go, the
+# installed program serves its page, and the app's data survives.
+test_real_engine_the_setup_installs_upgrades_and_uninstalls_for_the_user() {
+  new_case setup
+  echo '<!DOCTYPE html><meta charset="utf-8"><title>v1</title><p>installed</p>' >"$CASE/app/index.html"
+  pack_setup 1.0.0.0 "version one"
+  pack_setup 1.1.0.0 "version two"
+  local appdata programs shortcut
+  appdata=$(wine_local_appdata)
+  programs="$appdata/Programs/Setup Test"
+  shortcut=$(dirname "$appdata")/Roaming/Microsoft/Windows/Start\ Menu/Programs/Setup\ Test.lnk
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+
+  timeout 60 "$WINE" "$CASE/setup-1.0.0.0.exe" /S || fail "the setup failed"
+  [ -f "$programs/Setup Test.exe" ] || fail "no program in $programs"
+  [ -f "$programs/Uninstall.exe" ] || fail "no uninstaller"
+  [ -f "$shortcut" ] || fail "no Start-menu shortcut"
+  assert_eq "Setup Test" "$(uninstall_entry com.vantrel.test.setup)" "the uninstall entry's name"
+  assert_eq "1.0.0.0" "$(uninstall_entry com.vantrel.test.setup DisplayVersion)" "the installed version"
+  assert_eq "Vantrel Tests" "$(uninstall_entry com.vantrel.test.setup Publisher)" "the publisher"
+  assert_eq "$(printf '"%s" "%%1"' "$("$WINE" winepath -w "$programs/Setup Test.exe" 2>/dev/null | tr -d '\r')")" \
+    "$(reg_value 'vtltest-setup\shell\open\command')" "the link's command"
+  assert_eq "Vantrel.com.vantrel.test.setup.vtlsetup" "$(reg_value .vtlsetup)" "the file type's handler"
+
+  # The app's data of a run: kept through the upgrade and the uninstall.
+  mkdir -p "$appdata/com.vantrel.test.setup"
+  echo "kept" >"$appdata/com.vantrel.test.setup/marker.txt"
+
+  timeout 60 "$WINE" "$CASE/setup-1.1.0.0.exe" /S || fail "the upgrade failed"
+  assert_eq "1.1.0.0" "$(uninstall_entry com.vantrel.test.setup DisplayVersion)" "the version after the upgrade"
+  assert_eq 1 "$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null |
+    tr -d '\r' | grep -ci 'com.vantrel.test.setup')" "uninstall entries after the upgrade"
+  cmp -s "$programs/Setup Test.exe" "$CASE/v1.1.0.0/Setup Test.exe" || fail "the upgrade did not replace the program"
+
+  # The installed program starts and serves its (new) page.
+  printf '%s\n' "wait-for document.title === 'version two'" "probe document.title" "close-window" >"$CASE/scenario.txt"
+  VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
+    VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=60 run_exe "$programs/Setup Test.exe"
+  expect_no_chromium_left
+  assert_eq 0 "$RC" "the installed program's exit code"
+  assert_eq '"version two"' "$(probe_result 'document.title')" "the installed program's page"
+
+  # Uninstalling: the uninstaller copies itself away and ends at once.
+  timeout 60 "$WINE" "$programs/Uninstall.exe" /S || fail "the uninstaller failed"
+  for _ in $(seq 1 100); do
+    [ -z "$(uninstall_entry com.vantrel.test.setup)" ] && [ ! -e "$programs" ] && break
+    sleep 0.3
+  done
+  [ ! -e "$programs" ] || fail "left after uninstalling: $(ls "$programs")"
+  [ ! -e "$shortcut" ] || fail "the shortcut is left"
+  assert_eq "" "$(uninstall_entry com.vantrel.test.setup)" "the uninstall entry after uninstalling"
+  assert_eq "" "$(reg_value 'vtltest-setup\shell\open\command')" "the link after uninstalling"
+  assert_eq "" "$(reg_value .vtlsetup)" "the file type after uninstalling"
+  assert_eq "kept" "$(cat "$appdata/com.vantrel.test.setup/marker.txt" 2>/dev/null)" "the app's data"
+  rm -rf "$appdata/com.vantrel.test.setup"
+
+  # The MSI holds the same program and the same registrations.
+  msiinfo export "$CASE/app-1.1.0.0.msi" File | grep -q $'\tSetup Test.exe\t' || fail "the MSI lacks the program"
+  msiinfo export "$CASE/app-1.1.0.0.msi" Registry | tr -d '\r' | awk -F'\t' 'NR > 3 && $3 ~ /^Software\\Classes/ {print $3 "|" $4 "|" $5}' |
+    sort >"$CASE/msi-rows.txt"
+  sort >"$CASE/setup-rows.txt" <<'ROWS'
+Software\Classes\.vtlsetup\OpenWithProgids|Vantrel.com.vantrel.test.setup.vtlsetup|
+Software\Classes\.vtlsetup||Vantrel.com.vantrel.test.setup.vtlsetup
+Software\Classes\Vantrel.com.vantrel.test.setup.vtlsetup\DefaultIcon||"[INSTALLDIR]Setup Test.exe",0
+Software\Classes\Vantrel.com.vantrel.test.setup.vtlsetup\shell\open\command||"[INSTALLDIR]Setup Test.exe" "%1"
+Software\Classes\Vantrel.com.vantrel.test.setup.vtlsetup||Setup Test VTLSETUP file
+Software\Classes\vtltest-setup\DefaultIcon||"[INSTALLDIR]Setup Test.exe",0
+Software\Classes\vtltest-setup\shell\open\command||"[INSTALLDIR]Setup Test.exe" "%1"
+Software\Classes\vtltest-setup|URL Protocol|
+Software\Classes\vtltest-setup|VantrelAppId|com.vantrel.test.setup
+Software\Classes\vtltest-setup||URL:Setup Test
+ROWS
+  diff "$CASE/setup-rows.txt" "$CASE/msi-rows.txt" >/dev/null || fail "MSI rows: $(diff "$CASE/setup-rows.txt" "$CASE/msi-rows.txt")"
+  msiinfo tables "$CASE/app-1.1.0.0.msi" | grep -qx Shortcut || fail "the MSI has no shortcut table"
+}

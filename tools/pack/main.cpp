@@ -33,6 +33,7 @@ const char kUsage[] =
     "                    [--internal-name TEXT] [--copyright TEXT] [--trademarks TEXT]\n"
     "                    [--original-filename TEXT] [--program-id TEXT] [--product-name TEXT]\n"
     "                    [--product-version X.Y.Z.W] [--comments TEXT]\n"
+    "                    [--setup SETUP.exe] [--msi APP.msi]\n"
     "\n"
     "       vantrel-pack inspect APP.exe\n"
     "\n"
@@ -45,7 +46,11 @@ const char kUsage[] =
     "Text-like files (html, css, js, json, svg, wasm, ...) are deflated, others stored;\n"
     "--deflate or --store makes it one way for all.\n"
     "--icon replaces the program's icon; any version text sets all eleven (the others become\n"
-    "empty, the two versions 1.0.0.0).\n";
+    "empty, the two versions 1.0.0.0).\n"
+    "--setup makes a per-user setup program (makensis) and --msi a Windows Installer package\n"
+    "(wixl) of the program: installed under %LOCALAPPDATA%\\Programs, a Start-menu shortcut, an\n"
+    "uninstall entry (name, --product-version, --company), the LinkSchemes and FileTypes of\n"
+    "vtl.ini; signed like the program.\n";
 
 // The resource edits alone, on a program file (used to compare the two builds).
 const char kEditUsage[] =
@@ -178,6 +183,10 @@ int Main(const std::vector<std::string>& args) {
       job.deflate = true;
     else if (arg == "--store")
       job.deflate = false;
+    else if (arg == "--setup")
+      job.setupPath = value("--setup");
+    else if (arg == "--msi")
+      job.msiPath = value("--msi");
     else if (arg == "--icon")
       job.resourceEdits.iconPath = value("--icon");
     else if (arg == "--quiet")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "platform/binary_file.h"
 #include "shared/base/errors.h"
@@ -12,6 +13,7 @@
 #include "shared/package/zip_archive.h"
 #include "tools/pack/app_config.h"
 #include "tools/pack/app_files.h"
+#include "tools/pack/installers.h"
 #include "tools/pack/page_calls.h"
 #include "tools/pack/file_bytes.h"
 
@@ -157,8 +159,27 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
   return entries;
 }
 
+InstallerSpec InstallerSpecOf(const PackJob& job) {
+  const AppConfig config = ReadAppConfig(job.iniPath);
+  InstallerSpec spec;
+  spec.appId = config.id;
+  spec.appName = config.name;
+  spec.associations = config.associations;
+  if (job.resourceEdits.version) {
+    const std::string version = Utf16ToUtf8(job.resourceEdits.version->ProductVersion);
+    if (!version.empty()) spec.version = version;
+    spec.publisher = Utf16ToUtf8(job.resourceEdits.version->CompanyName);
+  }
+  spec.programFile = fs::absolute(fs::u8path(job.outputPath)).u8string();
+  spec.programName = fs::u8path(job.outputPath).filename().u8string();
+  spec.iconPath = job.resourceEdits.iconPath;
+  return spec;
+}
+
 PackResult RunPackJob(const PackJob& job) {
   if (!job.signing.Empty()) CheckSigningKeys(job.signing);
+  if (!job.setupPath.empty()) CheckSetupTool();
+  if (!job.msiPath.empty()) CheckMsiTool();
   CheckRuntime(job.runtimePath);
   const std::vector<PackageEntry> entries = CollectEntries(job);
   if (job.outputPath.empty()) throw EVantrelError("No output file given");
@@ -201,6 +222,14 @@ PackResult RunPackJob(const PackJob& job) {
   for (const auto& w : written) result.contentSize += w.size;
   result.packageSize = packageSize;
   RenameFile(Utf8ToUtf16(tempExe.Path()), Utf8ToUtf16(output.string()));
+  for (const auto& [path, make, phase] :
+       {std::tuple{&job.setupPath, &MakeSetup, "Setup"}, std::tuple{&job.msiPath, &MakeMsi, "MSI"}}) {
+    if (path->empty()) continue;
+    if (job.onProgress) job.onProgress(phase, 0, 1);
+    InstallerSpec spec = InstallerSpecOf(job);
+    spec.outputPath = *path;
+    make(spec, job.signing);
+  }
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/pack/code_signing.h"
+#include "tools/pack/installer_script.h"
 #include "tools/pack/package_writer.h"
 #include "tools/pack/resource_edits.h"
 
@@ -26,6 +27,8 @@ struct PackJob {
   std::optional<bool> deflate;  // all deflated, all stored, or (unset) by type
   ResourceEdits resourceEdits;  // applied to the runtime copy before the package
   SigningKeys signing;          // when given, the finished program is signed
+  std::string setupPath;        // when given, a per-user setup program (NSIS) is made too
+  std::string msiPath;          // when given, a Windows Installer package (wixl) is made too
   std::function<void(const std::string& phase, uint64_t done, uint64_t total)> onProgress;
   std::function<void(const std::string& text)> onWarning;  // things worth a look that do not stop packing
 };
@@ -40,10 +43,15 @@ struct PackResult {
   uint64_t packageSize = 0;  // the package appended to the program
 };
 
+// What the installers of the job's program hold (read from its vtl.ini and
+// resource edits).
+InstallerSpec InstallerSpecOf(const PackJob& job);
+
 // Writes the output through temporary files in the output's folder and
 // renames it into place only when everything worked and the package's
 // directory reads back as written; throws EVantrelError with a clear message
-// otherwise and leaves no output behind.
+// otherwise and leaves no output behind. The installers asked for follow,
+// made from the finished program.
 PackResult RunPackJob(const PackJob& job);
 
 }  // namespace vantrel::pack
