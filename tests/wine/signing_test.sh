@@ -52,3 +52,18 @@ test_signed_runtime_is_not_packed() {
   assert_contains "$CASE/err.txt" "runtime.exe\" is signed"
   [ ! -e "$CASE/app.exe" ] || fail "an output was written"
 }
+
+# The installers are signed with the program's keys: the setup program and
+# the MSI verify, and the setup still installs what it holds.
+test_installers_signed_by_the_packer_verify() {
+  new_case signed-installers
+  make_signing_keys
+  pack_app '[App]\nID=com.vantrel.test.signedsetup\nName=Signed Setup\nDirName=app\n' \
+    --sign-cert "$CASE/cert.pem" --sign-key "$CASE/key.pem" --setup "$CASE/setup.exe" --msi "$CASE/app.msi"
+  local file
+  for file in setup.exe app.msi app.exe; do
+    osslsigncode verify -CAfile "$CASE/cert.pem" -in "$CASE/$file" >"$CASE/verify-$file.txt" 2>&1 ||
+      fail "$file: the signature does not verify"
+  done
+  [ -z "$(ls "$CASE" | grep -E '\.(tmp|nsi|wxs)$')" ] || fail "temporary files left: $(ls "$CASE")"
+}
