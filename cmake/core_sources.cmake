@@ -44,4 +44,5 @@ set(VANTREL_CORE_SOURCES
   shared/config/allow_groups.cpp
   shared/config/associations.cpp
   shared/config/shell_registration.cpp
+  shared/config/config_keys.cpp
 )

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "shared/config/config_keys.h"
 #include "shared/base/errors.h"
 #include "runtime/localized_messages.h"
 #include "shared/edge/edge_loader_path.h"
@@ -81,10 +82,10 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
   // 5-7. Configuration and identity.
   LoadProjectINI(values);
   const TMemIniFile& ini = *values.ProjectINI;
-  values.AppID = ini.ReadString(kAppSection, u"ID", u"");
-  values.AppName = ini.ReadString(kAppSection, u"Name", u"");
-  values.AppDirName = ini.ReadString(kAppSection, u"DirName", u"");
-  values.AppIndexHtml = ini.ReadString(kAppSection, u"IndexHtml", u"index.html");
+  values.AppID = ConfigText(ini, "ID");
+  values.AppName = ConfigText(ini, "Name");
+  values.AppDirName = ConfigText(ini, "DirName");
+  values.AppIndexHtml = ConfigText(ini, "IndexHtml");
   if (values.AppID.empty() || values.AppName.empty() || values.AppDirName.empty()) throw EProcessExit{0};
   // The identifier names a folder that may later be deleted: refuse it before
   // any folder is made.
@@ -99,7 +100,7 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
   ChangeShellRegistrationWhenAsked(host, values);
 
   // 8. Visual style.
-  const ustring theme = ini.ReadString(kAppSection, u"Theme", u"Windows");
+  const ustring theme = ConfigText(ini, "Theme");
   if (theme != u"Windows") host.SelectStyle(theme);
 
   // 9-10. Per-application folders.
@@ -119,7 +120,7 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
   if (values.ChildInstance) return;
 
   // 13. Password gate.
-  const ustring password = ini.ReadString(kAppSection, u"Password", u"");
+  const ustring password = ConfigText(ini, "Password");
   if (!password.empty() && !host.PasswordGate(values.AppName, password)) throw EProcessExit{0};
 }
 
@@ -127,7 +128,7 @@ int RunProgram(IStartupHost& host, const IProgramImage& program, TStartupValues&
   try {
     LoadExeZip(host, program, values);
 
-    if (!values.ProjectINI->ReadBool(kAppSection, u"AllowInstances", false)) {
+    if (!ConfigBool(*values.ProjectINI, "AllowInstances")) {
       const bool alreadyRunning = host.CreateInstanceMutex(values.AppID);
       if (alreadyRunning && !values.ChildInstance) {
         host.ActivateRunningInstance(values.AppID);

@@ -1,5 +1,6 @@
 #include "runtime/main_window_config.h"
 
+#include "shared/config/config_keys.h"
 #include "shared/hosting/app_origin.h"
 
 #include <vector>
@@ -33,22 +34,23 @@ int TSizeConstraints::Clamp(int value, int minimum, int maximum) {
 }
 
 TMainWindowConfig ReadMainWindowConfig(const TMemIniFile& ini) {
-  const auto size = [&](const char16_t* key, int defaultValue) {
-    const int value = ini.ReadInteger(kAppSection, key, defaultValue);
-    return value < 0 ? defaultValue : value;
+  // A negative size reads as the default.
+  const auto size = [&](const char* key) {
+    const int value = ConfigInteger(ini, key);
+    return value < 0 ? ConfigInteger(TMemIniFile(), key) : value;
   };
   TMainWindowConfig config;
-  config.AllowDebug = ini.ReadBool(kAppSection, u"AllowDebug", false);
-  config.AllowContextMenu = ini.ReadBool(kAppSection, u"AllowContextMenu", false);
-  config.Width = size(u"Width", 800);
-  config.Height = size(u"Height", 600);
-  config.Constraints.SetMaxWidth(size(u"MaxWidth", 0));
-  config.Constraints.SetMaxHeight(size(u"MaxHeight", 0));
-  config.Constraints.SetMinWidth(size(u"MinWidth", 0));
-  config.Constraints.SetMinHeight(size(u"MinHeight", 0));
-  config.FullScreen = ini.ReadInteger(kAppSection, u"WindowStyle", 0) == 1;
-  config.BorderStyle = BorderStyleFromConfig(ini.ReadInteger(kAppSection, u"WindowBorder", 2));
-  config.StayOnTop = ini.ReadInteger(kAppSection, u"WindowOrder", 0) == 1;
+  config.AllowDebug = ConfigBool(ini, "AllowDebug");
+  config.AllowContextMenu = ConfigBool(ini, "AllowContextMenu");
+  config.Width = size("Width");
+  config.Height = size("Height");
+  config.Constraints.SetMaxWidth(size("MaxWidth"));
+  config.Constraints.SetMaxHeight(size("MaxHeight"));
+  config.Constraints.SetMinWidth(size("MinWidth"));
+  config.Constraints.SetMinHeight(size("MinHeight"));
+  config.FullScreen = ConfigInteger(ini, "WindowStyle") == 1;
+  config.BorderStyle = BorderStyleFromConfig(ConfigInteger(ini, "WindowBorder"));
+  config.StayOnTop = ConfigInteger(ini, "WindowOrder") == 1;
   return config;
 }
 

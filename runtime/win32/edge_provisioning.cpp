@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "shared/config/config_keys.h"
 #include "platform/binary_file.h"
 #include "shared/base/errors.h"
 #include "shared/pe/program_image_win32.h"
@@ -72,7 +73,7 @@ void ProvisionEdgeRuntime(IStartupHost& host, TStartupValues& values) {
   if (TSysUtils::CheckEdgeIsInstalled(EdgeLoaderPath)) return;
 
   const TMemIniFile& ini = *values.ProjectINI;
-  if (!ini.ReadBool(kAppSection, u"EdgeInstaller", true)) {
+  if (!ConfigBool(ini, "EdgeInstaller")) {
     ShowFatalMessage(host, kMsgRuntimeMissing);
     throw EProcessExit{0};
   }
@@ -89,9 +90,9 @@ void ProvisionEdgeRuntime(IStartupHost& host, TStartupValues& values) {
 
   // Shown for the rest of the process: it goes away when the process ends.
   auto form = std::make_unique<TEdgeInstallerForm>();
-  form->SetColor(ini.ReadColor(kAppSection, u"InstallFormColor", 0xFF00001Au));
-  form->SetIndicatorColor(ini.ReadInteger(kAppSection, u"InstallIndicatorColor", 1));
-  form->SetIndicatorType(ini.ReadInteger(kAppSection, u"InstallIndicatorType", 0));
+  form->SetColor(ConfigColour(ini, "InstallFormColor"));
+  form->SetIndicatorColor(ConfigInteger(ini, "InstallIndicatorColor"));
+  form->SetIndicatorType(ConfigInteger(ini, "InstallIndicatorType"));
   form->Show();
 
   TSysUtils::ShellExecAsAdminAndWait(GetActiveWindow(), installerPath, u"/silent /install");

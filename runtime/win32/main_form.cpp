@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "shared/config/config_keys.h"
 #include "shared/pe/program_image_win32.h"
 #include "platform/win32/win_text.h"
 #include "shared/base/str_utils.h"
@@ -123,7 +124,7 @@ void TMainForm::FormCreate() {
   int left = work.left + ((work.right - work.left) - width) / 2;
   int top = work.top + ((work.bottom - work.top) - height) / 2;
   TWindowBounds place{left, top, width, height};
-  FRememberWindow = FValues.ProjectINI->ReadBool(kAppSection, u"RememberWindow", false);
+  FRememberWindow = ConfigBool(*FValues.ProjectINI, "RememberWindow");
   if (const auto remembered = FConfig.FullScreen ? std::nullopt : RememberedPlace()) {
     place = remembered->bounds;
     FStartMaximized = remembered->maximized;
@@ -157,8 +158,8 @@ void TMainForm::FormCreate() {
   // A page's window.close() is a close attempt like any other.
   form.Browser()->SetOnWindowCloseRequested([this](void*) { PostMessageW(FHandle, WM_CLOSE, 0, 0); });
 
-  const bool secureOrigin = FValues.ProjectINI->ReadBool(kAppSection, u"SecureOrigin", false);
-  TAppOrigins origins(secureOrigin, FValues.ProjectINI->ReadString(kAppSection, u"TrustedOrigins", u""));
+  const bool secureOrigin = ConfigBool(*FValues.ProjectINI, "SecureOrigin");
+  TAppOrigins origins(secureOrigin, ConfigText(*FValues.ProjectINI, "TrustedOrigins"));
   // A file:/// page is the app's only when it is one of the app's files:
   // any other file on the disk (a download, a written file) is foreign.
   origins.SetAppFileRule([&form](ustring_view url) { return IsAppFileAddress(ustring(url), form.ResourceInputs()); });

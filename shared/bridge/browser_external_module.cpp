@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "shared/config/config_keys.h"
 #include "platform/com_ptr.h"
 #include "platform/com_text.h"
 #include "shared/base/json_quote.h"
@@ -219,7 +220,7 @@ void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBr
 
 void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustring& appDataFolder) {
   FConfigProblems.clear();
-  const ustring allow = FProjectINI ? FProjectINI->ReadString(u"App", u"Allow", u"") : ustring();
+  const ustring allow = FProjectINI ? ConfigText(*FProjectINI, "Allow") : ustring();
   std::vector<ustring> unknown;
   FAllow = TAllowList::Parse(allow, &unknown);
   for (const ustring& name : unknown) FConfigProblems.push_back(u"unknown group in Allow: " + name);
@@ -230,7 +231,7 @@ void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustrin
       {u"TEMP", FPlatform.GetTempDirPath()},
       {u"APP", AppFolder()},
   };
-  const ustring scope = FProjectINI ? FProjectINI->ReadString(u"App", u"FileScope", u"") : ustring();
+  const ustring scope = FProjectINI ? ConfigText(*FProjectINI, "FileScope") : ustring();
   FPathRules = TPathRules(services, TFileScope::Parse(scope, variables, &FConfigProblems));
   TNativeServicesSetup setup;
   setup.services = services;
@@ -457,7 +458,7 @@ void TBrowserExternalModule::ExecExitFullscreen(const ustring&) {
   FInFullscreen = false;
   if (FMainForm) {
     FMainForm->SetWindowState(TWindowState::Normal);
-    const int border = FProjectINI ? FProjectINI->ReadInteger(u"App", u"WindowBorder", 2) : 2;
+    const int border = FProjectINI ? ConfigInteger(*FProjectINI, "WindowBorder") : ConfigInteger(TMemIniFile(), "WindowBorder");
     FMainForm->SetBorderStyle(BorderStyleFromConfig(border));
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shared/config/config_keys.h"
 #include "shared/base/errors.h"
 #include "shared/base/str_utils.h"
 #include "shared/base/text_file.h"
@@ -120,8 +121,7 @@ TAssociations ParseAssociations(const ustring& linkSchemes, const ustring& fileT
 
 TAssociations ReadAssociations(const TMemIniFile& ini) {
   std::vector<std::string> problems;
-  TAssociations result = ParseAssociations(ini.ReadString(u"App", u"LinkSchemes", u""),
-                                           ini.ReadString(u"App", u"FileTypes", u""), &problems);
+  TAssociations result = ParseAssociations(ConfigText(ini, "LinkSchemes"), ConfigText(ini, "FileTypes"), &problems);
   if (!problems.empty()) {
     std::string text = "vtl.ini names what cannot be registered:";
     for (const std::string& problem : problems) text += "\n" + problem;

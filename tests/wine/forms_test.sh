@@ -28,7 +28,10 @@ test_system_utilities_and_messages() {
 
 test_unknown_theme_reports_the_style_and_start_up_continues() {
   new_case theme
-  pack_app '[App]\r\nID=com.vantrel.test.theme\r\nName=Theme\r\nDirName=app\r\nTheme=windows\r\nPassword=x\r\n'
+  # The packer refuses such a theme; a package made without it still starts.
+  cp "$STANDIN_LOADER" "$CASE/WebView2LoaderWin64.dll"
+  pack_raw '[App]\r\nID=com.vantrel.test.theme\r\nName=Theme\r\nDirName=app\r\nTheme=windows\r\nPassword=x\r\n' \
+    WebView2LoaderWin64.dll
   run_exe "$CASE/app.exe"
   assert_eq 0 "$RC" "exit code"
   assert_contains "$CASE/dialogs.jsonl" '"title":"Error","text":"Style '"'"'windows'"'"' not found"'

@@ -5,6 +5,7 @@
 #include "shared/base/errors.h"
 #include "shared/base/ustring.h"
 #include "shared/config/app_id.h"
+#include "shared/config/config_keys.h"
 #include "shared/config/mem_ini_file.h"
 #include "shared/base/text_file.h"
 #include "tools/pack/file_bytes.h"
@@ -12,43 +13,7 @@
 namespace vantrel::pack {
 
 namespace {
-// Every key the program reads from [App].
-const char16_t* const kKnownKeys[] = {
-    u"ID",
-    u"Name",
-    u"DirName",
-    u"IndexHtml",
-    u"Theme",
-    u"EdgeInstaller",
-    u"InstallFormColor",
-    u"InstallIndicatorColor",
-    u"InstallIndicatorType",
-    u"Password",
-    u"AllowInstances",
-    u"AllowDebug",
-    u"AllowContextMenu",
-    u"Width",
-    u"Height",
-    u"MaxWidth",
-    u"MaxHeight",
-    u"MinWidth",
-    u"MinHeight",
-    u"WindowStyle",
-    u"WindowBorder",
-    u"WindowOrder",
-    u"SecureOrigin",
-    u"TrustedOrigins",
-    u"Allow",
-    u"FileScope",
-    u"RememberWindow",
-    u"LinkSchemes",
-    u"FileTypes",
-};
-
-bool IsKnownKey(const ustring& key) {
-  return std::any_of(std::begin(kKnownKeys), std::end(kKnownKeys),
-                     [&](const char16_t* known) { return SameTextIgnoringCase(key, known); });
-}
+bool IsKnownKey(const ustring& key) { return FindConfigKey(key) != nullptr; }
 
 std::string Trimmed(const ustring& text) { return Utf16ToUtf8(TrimControls(text)); }
 }  // namespace
@@ -87,6 +52,13 @@ void CheckAppConfig(const AppConfig& config) {
   }
   const std::string problem = AppIdProblem(Utf8ToUtf16(config.id));
   if (!problem.empty()) throw EVantrelError(where + "[App] ID \"" + config.id + "\" cannot be used: " + problem);
+  // Every value at once, each with its line and what is allowed.
+  std::string valueProblems;
+  for (const TConfigProblem& found : CheckConfigLines(SplitLines(DecodeTextWithBom(config.bytes.data(), config.bytes.size())))) {
+    // Missing keys were judged above, with --dir-name in mind.
+    if (!found.warning && found.line > 0) valueProblems += "\n  " + DescribeProblem(config.path, found);
+  }
+  if (!valueProblems.empty()) throw EVantrelError(where + "holds values the program cannot use:" + valueProblems);
   if (!config.associationProblems.empty()) {
     std::string text = where + "names what cannot be registered:";
     for (const std::string& associationProblem : config.associationProblems) text += "\n  [App] " + associationProblem;

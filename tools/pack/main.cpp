@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "tools/pack/inspect.h"
+#include "shared/config/config_keys.h"
 #include "tools/pack/pack_job.h"
+#include "tools/pack/project_check.h"
+#include "tools/pack/starter.h"
 
 namespace {
 
@@ -36,6 +39,9 @@ const char kUsage[] =
     "                    [--setup SETUP.exe] [--msi APP.msi]\n"
     "\n"
     "       vantrel-pack inspect APP.exe\n"
+    "       vantrel-pack check --ini vtl.ini [--app DIR]   the checks alone, every problem at once\n"
+    "       vantrel-pack init DIR                          a small working app to start from\n"
+    "       vantrel-pack keys                              the vtl.ini keys (a Markdown table)\n"
     "\n"
     "Puts vtl.ini, the loader, the installer and every file of DIR (under NAME, by default\n"
     "the DirName of vtl.ini, which --dir-name then replaces in the packaged vtl.ini) into an\n"
@@ -119,9 +125,55 @@ int Inspect(const std::vector<std::string>& args) {
   }
 }
 
+int Check(const std::vector<std::string>& args) {
+  std::string ini, app;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--ini" && i + 1 < args.size()) {
+      ini = args[++i];
+    } else if (args[i] == "--app" && i + 1 < args.size()) {
+      app = args[++i];
+    } else {
+      ini.clear();
+      break;
+    }
+  }
+  if (ini.empty()) {
+    std::fputs("Usage: vantrel-pack check --ini vtl.ini [--app DIR]\n", stderr);
+    return 2;
+  }
+  const vantrel::pack::CheckReport report = vantrel::pack::CheckProject(ini, app);
+  for (const std::string& error : report.errors) std::fprintf(stderr, "vantrel-pack: %s\n", error.c_str());
+  for (const std::string& warning : report.warnings) std::fprintf(stderr, "vantrel-pack: warning: %s\n", warning.c_str());
+  if (!report.errors.empty()) return 1;
+  std::printf("%s: no problems found%s\n", ini.c_str(), report.warnings.empty() ? "" : " (see the warnings)");
+  return 0;
+}
+
+int Init(const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    std::fputs("Usage: vantrel-pack init DIR\n", stderr);
+    return 2;
+  }
+  try {
+    std::printf("%sPack it: vantrel-pack --runtime VantrelRuntime.exe --app \"%s/app\" --ini \"%s/vtl.ini\" "
+                "--loader WebView2LoaderWin64.dll --output App.exe\n",
+                vantrel::pack::WriteStarter(args[1]).c_str(), args[1].c_str(), args[1].c_str());
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vantrel-pack: %s\n", error.what());
+    return 1;
+  }
+}
+
 int Main(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "--edit-resources") return EditResources(args);
   if (!args.empty() && args[0] == "inspect") return Inspect(args);
+  if (!args.empty() && args[0] == "check") return Check(args);
+  if (!args.empty() && args[0] == "init") return Init(args);
+  if (!args.empty() && args[0] == "keys") {
+    std::fputs(vantrel::ConfigKeysMarkdown().c_str(), stdout);
+    return 0;
+  }
   vantrel::pack::PackJob job;
   bool quiet = false;
   vantrel::TExeVersionTexts version;
