@@ -21,10 +21,9 @@ echo "== Native unit tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions="$root/tests/unit/lsan.supp" \
   build/native-asan/tests/unit/vantrel_unit_tests --gtest_brief=1
 
-if compgen -G "tests/js/*.test.mjs" >/dev/null; then
-  echo "== Page-script tests"
-  node --test tests/js/
-fi
+echo "== Page-script tests and the API package"
+bash scripts/install-npm-tools.sh
+node --test tests/js/
 
 echo "== Coverage-guided fuzzing (each target ${VANTREL_FUZZ_SECONDS:-30}s)"
 bash scripts/fuzz.sh "${VANTREL_FUZZ_SECONDS:-30}"
