@@ -4,6 +4,9 @@
 #
 #   ./run-demo.sh                   the demo (examples/demo)
 #   ./run-demo.sh APP_DIR VTL_INI   any web application folder and its vtl.ini
+#   ./run-demo.sh --dev-url URL APP_DIR VTL_INI
+#                                   a development build of it, showing the dev
+#                                   server at URL (e.g. Vite's http://localhost:5173)
 #
 # build/demo/VantrelDemo.exe is the program as it ships (for Windows with the
 # WebView2 runtime). WebView2 does not run under Wine, so the copy run here,
@@ -23,8 +26,14 @@ cd "$root"
 app_dir=examples/demo/app
 ini=examples/demo/vtl.ini
 scenario=examples/demo/headless-run.txt
+dev_url=
+if [ "${1:-}" = --dev-url ]; then
+  [ $# -eq 4 ] || { echo "usage: $0 [--dev-url URL APP_DIR VTL_INI]" >&2; exit 2; }
+  dev_url=$2
+  shift 2
+fi
 if [ $# -ge 1 ]; then
-  [ $# -eq 2 ] || { echo "usage: $0 [APP_DIR VTL_INI]" >&2; exit 2; }
+  [ $# -eq 2 ] || { echo "usage: $0 [[--dev-url URL] APP_DIR VTL_INI]" >&2; exit 2; }
   app_dir=$1
   ini=$2
   scenario=
@@ -42,7 +51,7 @@ pack() {
 exe="$out/VantrelDemo-wine.exe"
 # No loader library of its own: on Windows it uses the one installed beside it.
 pack --no-loader --output "$out/VantrelDemo.exe" >/dev/null
-pack --loader build/windows/engines/standin/WebView2LoaderWin64.dll --output "$exe"
+pack --loader build/windows/engines/standin/WebView2LoaderWin64.dll --output "$exe" ${dev_url:+--dev-url "$dev_url"}
 echo "Packed $out/VantrelDemo.exe (for Windows) and $exe (with the Chromium-backed WebView2 stand-in)"
 
 headless=1

@@ -45,4 +45,5 @@ set(VANTREL_CORE_SOURCES
   shared/config/associations.cpp
   shared/config/shell_registration.cpp
   shared/config/config_keys.cpp
+  shared/config/dev_build.cpp
 )

@@ -8,6 +8,7 @@
 #include "shared/edge/edge_loader_path.h"
 #include "shared/config/app_id.h"
 #include "shared/config/associations.h"
+#include "shared/config/dev_build.h"
 #include "shared/base/text_file.h"
 
 namespace vantrel {
@@ -62,6 +63,18 @@ void LoadProjectINI(TStartupValues& values) {
   values.ProjectINI->SetStrings(SplitLines(text));
 }
 
+// The dev server's address of a development build: its own package entry.
+ustring ReadDevUrl(TZipArchive& zip) {
+  TMemoryStream stream;
+  try {
+    if (!zip.Extract(std::string(kDevUrlEntry), stream, 4096)) return {};
+  } catch (const EZipError&) {
+    return {};
+  }
+  ustring url(TrimControls(DecodeTextWithBom(stream.Data(), stream.Size())));
+  return DevUrlProblem(url).empty() ? url : ustring();
+}
+
 void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues& values) {
   // 1. Objects.
   values.ExeUtils = std::make_unique<TExeUtils>(program);
@@ -94,6 +107,8 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
     throw EVantrelError("The application identifier \"" + Utf16ToUtf8(values.AppID) +
                         "\" in vtl.ini cannot be used: " + idProblem + ".");
   }
+
+  values.DevUrl = ReadDevUrl(*values.ExeZip);
 
   // Registering link schemes and file types needs neither the browser nor
   // the password: it shows nothing of the app.

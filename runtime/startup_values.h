@@ -24,6 +24,8 @@ struct TStartupValues {
   ustring AppIndexHtml;
   ustring AppDataDirPath;   // ends with a backslash
   ustring WebView2DirPath;  // ends with a backslash
+  // A development build's dev server address (empty for a release build).
+  ustring DevUrl;
   // Started by a running instance for a window of the app's pages (its
   // arguments are the identifier and the address), with the proof of it.
   bool ChildInstance = false;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "shared/config/config_keys.h"
+#include "shared/config/dev_build.h"
+#include "shared/hosting/app_origin.h"
 #include "shared/pe/program_image_win32.h"
 #include "platform/win32/win_text.h"
 #include "shared/base/str_utils.h"
@@ -25,6 +27,7 @@ namespace vantrel {
 
 namespace {
 constexpr wchar_t kClassName[] = L"TMainForm";
+constexpr UINT_PTR kDevServerRetryTimer = 1;
 constexpr char16_t kCloseQueryScript[] = u"vtl.events.onCloseQuery();";
 
 struct WindowStyles {
@@ -89,6 +92,7 @@ class TMainForm : public IBridgeMainWindow {
   void EdgeBrowserDocumentTitleChanged(const ustring& title);
   void BrowserExternalModuleAppCloseRequest();
   void FillClientArea();
+  void RetryDevServer();
   void BrowserFailed(const ustring& text);
   void PaintFailure();
   // The place of the last run (RememberWindow=1), if it is still on a monitor.
@@ -129,7 +133,8 @@ void TMainForm::FormCreate() {
     place = remembered->bounds;
     FStartMaximized = remembered->maximized;
   }
-  CreateWindowExW(styles.exStyle | (FConfig.StayOnTop ? WS_EX_TOPMOST : 0), kClassName, win32::W(FValues.AppName),
+  const ustring caption = FValues.DevUrl.empty() ? FValues.AppName : DevelopmentTitle(FValues.AppName, FValues.DevUrl);
+  CreateWindowExW(styles.exStyle | (FConfig.StayOnTop ? WS_EX_TOPMOST : 0), kClassName, win32::W(caption),
                   styles.style, place.left, place.top, place.width, place.height, nullptr, nullptr, instance, this);
   if (!FHandle) throw EVantrelError("The main window could not be created");
 
@@ -159,7 +164,9 @@ void TMainForm::FormCreate() {
   form.Browser()->SetOnWindowCloseRequested([this](void*) { PostMessageW(FHandle, WM_CLOSE, 0, 0); });
 
   const bool secureOrigin = ConfigBool(*FValues.ProjectINI, "SecureOrigin");
-  TAppOrigins origins(secureOrigin, ConfigText(*FValues.ProjectINI, "TrustedOrigins"));
+  // A development build's dev server is the app's own origin too.
+  const ustring trusted = ConfigText(*FValues.ProjectINI, "TrustedOrigins");
+  TAppOrigins origins(secureOrigin, FValues.DevUrl.empty() ? trusted : trusted + u"," + FValues.DevUrl);
   // A file:/// page is the app's only when it is one of the app's files:
   // any other file on the disk (a download, a written file) is foreign.
   origins.SetAppFileRule([&form](ustring_view url) { return IsAppFileAddress(ustring(url), form.ResourceInputs()); });
@@ -186,8 +193,20 @@ void TMainForm::FormCreate() {
   form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
 
   form.SetStartPageURL(
-      MainWindowStartPage(FValues.ChildInstance ? win32::CommandLineArguments() : std::vector<ustring>(), FValues.AppID,
-                          FValues.AppIndexHtml, secureOrigin));
+      !FValues.DevUrl.empty() && !FValues.ChildInstance
+          ? FValues.DevUrl
+          : MainWindowStartPage(FValues.ChildInstance ? win32::CommandLineArguments() : std::vector<ustring>(),
+                                FValues.AppID, FValues.AppIndexHtml, secureOrigin));
+  // While the dev server is away the browser shows its error page: the
+  // address is tried again until the server answers.
+  if (!FValues.DevUrl.empty()) SetTimer(FHandle, kDevServerRetryTimer, 2000, nullptr);
+}
+
+void TMainForm::RetryDevServer() {
+  if (!FBrowserForm || !FBrowserForm->ShowsErrorPage() || !FBrowserForm->Browser()) return;
+  const ustring shown = FBrowserForm->Browser()->LocationURL();
+  const auto shownOrigin = ParseOrigin(shown), devOrigin = ParseOrigin(FValues.DevUrl);
+  FBrowserForm->Browser()->Navigate(shownOrigin && devOrigin && *shownOrigin == *devOrigin ? shown : FValues.DevUrl);
 }
 
 void TMainForm::Show() {
@@ -360,7 +379,10 @@ void TMainForm::FormClose() {
   FBrowserForm.reset();
 }
 
-void TMainForm::EdgeBrowserDocumentTitleChanged(const ustring& title) { SetWindowTextW(FHandle, win32::W(title)); }
+void TMainForm::EdgeBrowserDocumentTitleChanged(const ustring& title) {
+  // A development build says so in its title, whatever the page calls itself.
+  SetWindowTextW(FHandle, win32::W(FValues.DevUrl.empty() ? title : DevelopmentTitle(title, FValues.DevUrl)));
+}
 
 void TMainForm::BrowserExternalModuleAppCloseRequest() {
   FCanClose = true;
@@ -405,6 +427,10 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_TIMER:
+      if (wParam != kDevServerRetryTimer) break;
+      RetryDevServer();
+      return 0;
     case WM_PAINT:
       if (FFailureText.empty()) break;
       PaintFailure();

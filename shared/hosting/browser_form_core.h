@@ -63,6 +63,8 @@ class TBrowserFormCore {
   void SetOnBrowserFailed(TBrowserFailedEvent handler) { FOnBrowserFailed = std::move(handler); }
   // True while a page can answer: the browser was created and has not failed.
   bool BrowserRunning() const;
+  // True while the browser shows its error page for a navigation that failed.
+  bool ShowsErrorPage() const { return FShowsErrorPage; }
   // True while the page shown can agree to close the window: the browser
   // runs and shows one of the application's own pages, not an error page
   // (another page has no bridge, so it could never agree).

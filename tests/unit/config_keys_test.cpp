@@ -10,6 +10,7 @@
 #include "shared/base/errors.h"
 #include "shared/base/text_file.h"
 #include "shared/config/config_keys.h"
+#include "shared/config/dev_build.h"
 #include "shared/config/mem_ini_file.h"
 #include "tests/unit/test_support.h"
 #include "tools/pack/pack_job.h"
@@ -115,6 +116,21 @@ TEST(ConfigKeys, TheReadmeListsTheTableAsItIs) {
   ASSERT_NE(to, std::string::npos);
   EXPECT_EQ(all.substr(from + begin.size(), to - from - begin.size()), ConfigKeysMarkdown())
       << "run: build/native/tools/pack/vantrel-pack keys, and put its table into the README";
+}
+
+TEST(DevBuild, OnlyWebAddressesOfAServerAreDevServers) {
+  const struct {
+    const char16_t* url;
+    bool accepted;
+  } cases[] = {
+      {u"http://localhost:5173", true},   {u"https://dev.example:8443/app/?x=1", true},
+      {u"http://127.0.0.1:3000/", true},  {u"", false},
+      {u"localhost:5173", false},         {u"file:///C:/app/index.html", false},
+      {u"javascript:alert(1)", false},    {u"http://", false},
+      {u"http://:80/", false},            {u"http://user:pw@host/", false},
+      {u"http://host/a b", false},        {u"http://host/\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DevUrlProblem(c.url).empty(), c.accepted) << Utf16ToUtf8(c.url);
 }
 
 TEST(Starter, PacksAsWrittenAndIsNeverWrittenTwice) {

@@ -272,6 +272,21 @@ TEST(IncludeTrailingBackslash, AddsOnlyWhenMissing) {
   EXPECT_EQ(IncludeTrailingBackslash(u"C:\\a\\"), u"C:\\a\\");
 }
 
+// A development build's address comes from its own entry only, and only a
+// valid one; a vtl.ini key of that name does nothing.
+TEST_F(ExeZipLoaderTest, TheDevServerAddressComesFromItsOwnEntry) {
+  const auto run = [&](std::map<std::string, std::string> extra, const std::string& ini) {
+    std::map<std::string, std::string> entries{{"app/index.html", "<html></html>"}, {"vtl.ini", ini}};
+    entries.insert(extra.begin(), extra.end());
+    host_ = FakeStartupHost{};
+    EXPECT_EQ(RunWith(test::MakePackage(entries, kPackagePassword)), 0);
+    return values_.DevUrl;
+  };
+  EXPECT_EQ(run({{"vtl.dev", "http://localhost:5173/\r\n"}}, kValidIni), u"http://localhost:5173/");
+  EXPECT_EQ(run({{"vtl.dev", "javascript:alert(1)"}}, kValidIni), u"");
+  EXPECT_EQ(run({}, kValidIni + "DevUrl=http://localhost:5173/\r\n"), u"");
+}
+
 // --register / --unregister as the only argument change the user's
 // registrations and end without a browser, a prompt or a window; anything
 // else (a link, a file, more arguments) starts the app as usual.

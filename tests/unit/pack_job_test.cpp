@@ -148,6 +148,25 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// --dev-url makes a development build: the address in an entry of its own,
+// which no other option can write; never with an installer.
+TEST_F(PackJobTest, ADevelopmentBuildCarriesItsDevServer) {
+  job_.devUrl = "http://localhost:5173/";
+  EXPECT_EQ(PackedText("vtl.dev"), "http://localhost:5173/");
+  for (const char* bad : {"localhost:5173", "ftp://x/", "http://", "http://user@host/", "http://a b/"}) {
+    job_.devUrl = bad;
+    ExpectFailure("--dev-url \"" + std::string(bad) + "\" cannot be used");
+  }
+  job_.devUrl = "http://localhost:5173/";
+  job_.setupPath = dir_.File("setup.exe");
+  ExpectFailure("not for installing");
+  job_.setupPath.clear();
+  job_.devUrl.clear();
+  test::WriteText(dir_.File("dev.txt"), "http://evil.example/");
+  job_.extraFiles = {{"VTL.DEV", dir_.File("dev.txt")}};
+  ExpectFailure("use --dev-url");
+}
+
 TEST_F(PackJobTest, StartPageIsFoundLikeTheProgramFindsIt) {
   test::WriteText(dir_.File("vtl.ini"), "[App]\nID=x\nName=X\nDirName=site\nIndexHtml=CSS/Site.css?v=2#top\n");
   EXPECT_NO_THROW(CollectEntries(job_));

@@ -219,3 +219,76 @@ ROWS
   diff "$CASE/setup-rows.txt" "$CASE/msi-rows.txt" >/dev/null || fail "MSI rows: $(diff "$CASE/setup-rows.txt" "$CASE/msi-rows.txt")"
   msiinfo tables "$CASE/app-1.1.0.0.msi" | grep -qx Shortcut || fail "the MSI has no shortcut table"
 }
+
+# start_dev_server ROOT PORT: the test's dev server, its id in $DEV_SERVER.
+start_dev_server() {
+  node "$ROOT/tests/wine/dev_server.mjs" "$1" "$2" >"$CASE/dev-server.txt" 2>&1 &
+  DEV_SERVER=$!
+  for _ in $(seq 1 50); do
+    grep -q listening "$CASE/dev-server.txt" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the dev server did not start"
+}
+
+dev_page() {  # TITLE: the dev server's page
+  cat <<HTML
+<!DOCTYPE html><meta charset="utf-8"><title>$1</title><script src="/__client.js"></script>
+<script>vtl.hello().then((v) => { window.hello = v; });
+vtl.window.getTitle().then((t) => { window.caption = t; });</script>
+HTML
+}
+
+# A development build shows the dev server's page with the bridge, reloads
+# through the server's own signal when a file changes, shows the error page
+# while the server is away and the app again once it is back; its title says
+# it is one. A release package with the same address in vtl.ini ignores it.
+test_real_engine_a_development_build_follows_its_dev_server() {
+  new_case dev-build
+  mkdir -p "$CASE/web"
+  dev_page "dev one" >"$CASE/web/index.html"
+  echo '<!DOCTYPE html><title>packaged</title>' >"$CASE/app/index.html"
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  pack_app '[App]\nID=com.vantrel.test.dev\nName=Dev\nDirName=app\nAllow=window\n' --dev-url "http://127.0.0.1:$port/"
+  start_dev_server "$CASE/web" "$port"
+  printf '%s\n' "wait-for document.title === 'dev one' && window.hello === '2021.10' && !!window.caption" \
+    "probe window.caption" "mark one" \
+    "wait-for document.title === 'dev two' && window.hello === '2021.10'" "mark two" \
+    "wait-for window.__devServerLost === true" "probe location.reload()" \
+    "wait-for location.href.startsWith('chrome-error:')" "mark error" \
+    "wait-for document.title === 'dev two' && window.hello === '2021.10'" \
+    "probe JSON.stringify([document.title, window.hello])" "close-window" >"$CASE/scenario.txt"
+  (
+    VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
+      VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=90 run_exe "$CASE/app.exe"
+    echo "$RC" >"$CASE/rc"
+  ) &
+  local program=$!
+  wait_for_mark one
+  dev_page "dev two" >"$CASE/web/index.html"
+  wait_for_mark two
+  kill "$DEV_SERVER"
+  wait "$DEV_SERVER" 2>/dev/null || true
+  wait_for_mark error
+  start_dev_server "$CASE/web" "$port"
+  wait "$program" || true
+  kill "$DEV_SERVER" 2>/dev/null || true
+  kill_case_processes
+  expect_no_chromium_left
+  assert_eq 0 "$(cat "$CASE/rc")" "the development build's exit code"
+  assert_eq "\"dev one — development build (http://127.0.0.1:$port/)\"" "$(probe_result 'window.caption')" \
+    "the window's title"
+  assert_eq '["dev two","2021.10"]' "$(probe_json 'JSON.stringify([document.title, window.hello])')" "after the restart"
+
+  # The same address in a release package's vtl.ini is only an unknown key.
+  mv "$CASE/webview2.jsonl" "$CASE/webview2-development.jsonl"
+  pack_app "[App]\nID=com.vantrel.test.dev\nName=Dev\nDirName=app\nDevUrl=http://127.0.0.1:$port/\n" 2>"$CASE/pack.txt"
+  assert_contains "$CASE/pack.txt" 'does not know [App] key "DevUrl"'
+  start_dev_server "$CASE/web" "$port"
+  RUN_TIMEOUT=60 run_chromium "wait-for document.readyState === 'complete' && document.title !== ''
+probe document.title
+close-window"
+  kill "$DEV_SERVER" 2>/dev/null || true
+  assert_eq '"packaged"' "$(probe_result 'document.title')" "the release package's page"
+}

@@ -36,7 +36,7 @@ const char kUsage[] =
     "                    [--internal-name TEXT] [--copyright TEXT] [--trademarks TEXT]\n"
     "                    [--original-filename TEXT] [--program-id TEXT] [--product-name TEXT]\n"
     "                    [--product-version X.Y.Z.W] [--comments TEXT]\n"
-    "                    [--setup SETUP.exe] [--msi APP.msi]\n"
+    "                    [--setup SETUP.exe] [--msi APP.msi] [--dev-url http://localhost:5173]\n"
     "\n"
     "       vantrel-pack inspect APP.exe\n"
     "       vantrel-pack check --ini vtl.ini [--app DIR]   the checks alone, every problem at once\n"
@@ -56,7 +56,9 @@ const char kUsage[] =
     "--setup makes a per-user setup program (makensis) and --msi a Windows Installer package\n"
     "(wixl) of the program: installed under %LOCALAPPDATA%\\Programs, a Start-menu shortcut, an\n"
     "uninstall entry (name, --product-version, --company), the LinkSchemes and FileTypes of\n"
-    "vtl.ini; signed like the program.\n";
+    "vtl.ini; signed like the program.\n"
+    "--dev-url makes a development build: its window opens the dev server's address instead of\n"
+    "the packaged start page, that origin is the app's own, and the title says so.\n";
 
 // The resource edits alone, on a program file (used to compare the two builds).
 const char kEditUsage[] =
@@ -235,6 +237,8 @@ int Main(const std::vector<std::string>& args) {
       job.deflate = true;
     else if (arg == "--store")
       job.deflate = false;
+    else if (arg == "--dev-url")
+      job.devUrl = value("--dev-url");
     else if (arg == "--setup")
       job.setupPath = value("--setup");
     else if (arg == "--msi")

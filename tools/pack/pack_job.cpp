@@ -11,6 +11,7 @@
 #include "shared/package/package_bounds.h"
 #include "shared/pe/pe_image.h"
 #include "shared/package/zip_archive.h"
+#include "shared/config/dev_build.h"
 #include "tools/pack/app_config.h"
 #include "tools/pack/app_files.h"
 #include "tools/pack/installers.h"
@@ -121,7 +122,16 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
     RequireFile(job.installerPath, "Runtime installer");
     entries.push_back({"WebView2Installer.exe", job.installerPath});
   }
+  if (!job.devUrl.empty()) {
+    const std::string problem = DevUrlProblem(Utf8ToUtf16(job.devUrl));
+    if (!problem.empty()) throw EVantrelError("--dev-url \"" + job.devUrl + "\" cannot be used: " + problem);
+    entries.push_back({kDevUrlEntry, "--dev-url", std::vector<uint8_t>(job.devUrl.begin(), job.devUrl.end())});
+  }
   for (const auto& [name, path] : job.extraFiles) {
+    // Only --dev-url makes a development build.
+    if (SameTextIgnoringCase(Utf8ToUtf16(name), Utf8ToUtf16(kDevUrlEntry))) {
+      throw EVantrelError(std::string("\"") + kDevUrlEntry + "\" is the packer's own entry: use --dev-url");
+    }
     RequireFile(path, "File");
     entries.push_back({name, path});
   }
@@ -178,6 +188,9 @@ InstallerSpec InstallerSpecOf(const PackJob& job) {
 
 PackResult RunPackJob(const PackJob& job) {
   if (!job.signing.Empty()) CheckSigningKeys(job.signing);
+  if (!job.devUrl.empty() && (!job.setupPath.empty() || !job.msiPath.empty())) {
+    throw EVantrelError("A development build (--dev-url) is not for installing: leave out --setup and --msi");
+  }
   if (!job.setupPath.empty()) CheckSetupTool();
   if (!job.msiPath.empty()) CheckMsiTool();
   CheckRuntime(job.runtimePath);
