@@ -134,8 +134,8 @@ void TMainForm::FormCreate() {
     FStartMaximized = remembered->maximized;
   }
   const ustring caption = FValues.DevUrl.empty() ? FValues.AppName : DevelopmentTitle(FValues.AppName, FValues.DevUrl);
-  CreateWindowExW(styles.exStyle | (FConfig.StayOnTop ? WS_EX_TOPMOST : 0), kClassName, win32::W(caption),
-                  styles.style, place.left, place.top, place.width, place.height, nullptr, nullptr, instance, this);
+  CreateWindowExW(styles.exStyle | (FConfig.StayOnTop ? WS_EX_TOPMOST : 0), kClassName, win32::W(caption), styles.style,
+                  place.left, place.top, place.width, place.height, nullptr, nullptr, instance, this);
   if (!FHandle) throw EVantrelError("The main window could not be created");
 
   FCanClose = false;

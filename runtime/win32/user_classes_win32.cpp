@@ -72,13 +72,15 @@ void TWin32UserClasses::DeleteKeyIfEmpty(const ustring& key) {
   UniqueKey handle;
   if (!Open(handle, key, KEY_QUERY_VALUE)) return;
   DWORD subkeys = 0, values = 0;
-  Check(RegQueryInfoKeyW(handle.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                         nullptr, nullptr, nullptr),
+  Check(RegQueryInfoKeyW(handle.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr),
         "Reading", key);
   handle.Reset();
   if (subkeys == 0 && values == 0) Check(RegDeleteKeyW(HKEY_CURRENT_USER, W(kClasses + key)), "Deleting", key);
 }
 
-void TWin32UserClasses::NotifyAssociationsChanged() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
+void TWin32UserClasses::NotifyAssociationsChanged() {
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
 
 }  // namespace vantrel

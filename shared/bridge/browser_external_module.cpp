@@ -458,7 +458,8 @@ void TBrowserExternalModule::ExecExitFullscreen(const ustring&) {
   FInFullscreen = false;
   if (FMainForm) {
     FMainForm->SetWindowState(TWindowState::Normal);
-    const int border = FProjectINI ? ConfigInteger(*FProjectINI, "WindowBorder") : ConfigInteger(TMemIniFile(), "WindowBorder");
+    const int border =
+        FProjectINI ? ConfigInteger(*FProjectINI, "WindowBorder") : ConfigInteger(TMemIniFile(), "WindowBorder");
     FMainForm->SetBorderStyle(BorderStyleFromConfig(border));
   }
 }

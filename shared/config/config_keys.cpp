@@ -30,7 +30,8 @@ const std::vector<TConfigKey> kKeys = {
     {"EdgeInstaller", K::Boolean, "1", 0, 1, "0 or 1",
      "when the browser runtime is missing: 1 offers to install it from the package, 0 stops with a message"},
     {"InstallFormColor", K::Colour, "0xFF00001A", 0, 0,
-     "0x00BBGGRR (a colour) or 0xFF0000NN (system colour NN, up to 30)", "background colour of the installation window"},
+     "0x00BBGGRR (a colour) or 0xFF0000NN (system colour NN, up to 30)",
+     "background colour of the installation window"},
     {"InstallIndicatorColor", K::Integer, "1", 0, 1, "0 black, 1 white",
      "colour of the installation window's busy indicator"},
     {"InstallIndicatorType", K::Integer, "0", 0, 2, "0 momentum dots, 1 rotating sector, 2 sector ring",
@@ -52,7 +53,8 @@ const std::vector<TConfigKey> kKeys = {
     {"WindowOrder", K::Integer, "0", 0, 1, "0 normal, 1 always on top", "the window's place among others"},
     {"SecureOrigin", K::Boolean, "0", 0, 1, "0 or 1",
      "1 serves the pages at https://app.localhost/ instead of file:/// (modules, workers, fetch)"},
-    {"TrustedOrigins", K::Origins, "", 0, 0, "comma-separated origins such as https://example.com or http://localhost:8080",
+    {"TrustedOrigins", K::Origins, "", 0, 0,
+     "comma-separated origins such as https://example.com or http://localhost:8080",
      "other origins whose pages may use the bridge"},
     {"Allow", K::Groups, "", 0, 0, "comma-separated: files.read, files.write, shell, window, clipboard, store",
      "groups of calls pages may use beyond the always-allowed ones"},
@@ -60,7 +62,8 @@ const std::vector<TConfigKey> kKeys = {
      "folders separated by ;, each absolute or starting with $APPDATA, $DOCUMENTS, $DESKTOP, $TEMP or $APP",
      "folders every file command is held to"},
     {"RememberWindow", K::Boolean, "0", 0, 1, "0 or 1", "1 reopens the window where it was closed"},
-    {"LinkSchemes", K::Schemes, "", 0, 0, "comma-separated scheme names (not http, https, file or other browser schemes)",
+    {"LinkSchemes", K::Schemes, "", 0, 0,
+     "comma-separated scheme names (not http, https, file or other browser schemes)",
      "link schemes that open the app once registered (--register or an installer)"},
     {"FileTypes", K::FileTypes, "", 0, 0, "comma-separated extensions (not .exe, .bat or other runnable types)",
      "file types that open the app once registered"},
@@ -102,16 +105,18 @@ bool IsWebOrigin(const ustring& text) {
   std::string host = rest.substr(0, colon);
   if (colon != std::string::npos) {
     const std::string port = rest.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit) || std::stoi(port) > 65535 ||
-        std::stoi(port) == 0)
+    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit) ||
+        std::stoi(port) > 65535 || std::stoi(port) == 0)
       return false;
   }
   if (host.empty()) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; });
+  return std::all_of(host.begin(), host.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; });
 }
 
 // Why `value` is not a valid value of `key`, or empty.
-std::vector<std::string> ValueProblems(const TConfigKey& key, const ustring& value, std::vector<std::string>& warnings) {
+std::vector<std::string> ValueProblems(const TConfigKey& key, const ustring& value,
+                                       std::vector<std::string>& warnings) {
   std::vector<std::string> problems;
   const auto number = ParseIniInteger(value);
   switch (key.kind) {
@@ -203,7 +208,9 @@ int ConfigInteger(const TMemIniFile& ini, const char* key) {
 
 bool ConfigBool(const TMemIniFile& ini, const char* key) { return ConfigInteger(ini, key) != 0; }
 
-uint32_t ConfigColour(const TMemIniFile& ini, const char* key) { return static_cast<uint32_t>(ConfigInteger(ini, key)); }
+uint32_t ConfigColour(const TMemIniFile& ini, const char* key) {
+  return static_cast<uint32_t>(ConfigInteger(ini, key));
+}
 
 std::vector<TConfigProblem> CheckConfigLines(const std::vector<ustring>& lines) {
   std::vector<TConfigProblem> problems;
@@ -225,7 +232,8 @@ std::vector<TConfigProblem> CheckConfigLines(const std::vector<ustring>& lines) 
     const ustring value = equals == ustring_view::npos ? ustring() : ustring(TrimLeftControls(line.substr(equals + 1)));
     std::vector<std::string> warnings;
     if (!value.empty()) {
-      for (const std::string& text : ValueProblems(*key, value, warnings)) problems.push_back({lineNumber, key->name, text});
+      for (const std::string& text : ValueProblems(*key, value, warnings))
+        problems.push_back({lineNumber, key->name, text});
       for (const std::string& text : warnings) problems.push_back({lineNumber, key->name, text, true});
     }
     const auto number = ParseIniInteger(value);
@@ -260,20 +268,25 @@ std::string ConfigKeysMarkdown() {
   std::string table = "| Key | Default | Allowed | Meaning |\n|---|---|---|---|\n";
   for (const TConfigKey& key : kKeys) {
     std::string allowed = key.allowed;
-    for (size_t at = allowed.find('|'); at != std::string::npos; at = allowed.find('|', at + 2)) allowed.replace(at, 1, "\\|");
+    for (size_t at = allowed.find('|'); at != std::string::npos; at = allowed.find('|', at + 2))
+      allowed.replace(at, 1, "\\|");
     table += std::string("| `") + key.name + "` | " +
-             (key.kind == K::Required ? "required" : *key.defaultText ? "`" + std::string(key.defaultText) + "`" : "none") +
+             (key.kind == K::Required ? "required"
+              : *key.defaultText      ? "`" + std::string(key.defaultText) + "`"
+                                      : "none") +
              " | " + allowed + " | " + key.description + " |\n";
   }
   return table;
 }
 
 std::string CommentedConfig(const std::vector<std::pair<std::string, std::string>>& given) {
-  std::string text = "; vtl.ini: what the packaged program reads. Every key with its default;\n"
-                     "; remove the ';' before a key to set it.\n[App]\n";
+  std::string text =
+      "; vtl.ini: what the packaged program reads. Every key with its default;\n"
+      "; remove the ';' before a key to set it.\n[App]\n";
   for (const TConfigKey& key : kKeys) {
     text += "\n; " + std::string(key.description) + "\n; allowed: " + key.allowed + "\n";
-    const auto value = std::find_if(given.begin(), given.end(), [&](const auto& entry) { return entry.first == key.name; });
+    const auto value =
+        std::find_if(given.begin(), given.end(), [&](const auto& entry) { return entry.first == key.name; });
     if (value != given.end()) {
       text += std::string(key.name) + "=" + value->second + "\n";
     } else {

@@ -50,8 +50,8 @@ std::vector<TRegistryRow> RegistrationRows(const TShellApp& app) {
 void RegisterAssociations(IUserClasses& classes, const TShellApp& app) {
   for (const ustring& scheme : app.associations.linkSchemes) {
     const auto owner = classes.ReadString(scheme, kSchemeOwnerValue);
-    const bool taken = owner ? *owner != app.appId
-                             : classes.ReadString(scheme + u"\\shell\\open\\command", u"").has_value();
+    const bool taken =
+        owner ? *owner != app.appId : classes.ReadString(scheme + u"\\shell\\open\\command", u"").has_value();
     if (taken) {
       throw EVantrelError("The link scheme \"" + Utf16ToUtf8(scheme) +
                           "\" is already registered by another program; nothing was registered.");

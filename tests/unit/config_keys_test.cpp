@@ -30,7 +30,8 @@ TEST(ConfigKeys, BadValuesAreFoundWithTheirLineAndWhatIsAllowed) {
     const char* key;
     const char* says;
   } cases[] = {
-      {"AllowInstances=true", "AllowInstances", "\"true\" is not a number (the program would read it as 0); allowed: 0 or 1"},
+      {"AllowInstances=true", "AllowInstances",
+       "\"true\" is not a number (the program would read it as 0); allowed: 0 or 1"},
       {"Width=wide", "Width", "allowed: a whole number of pixels from 1 to 32767"},
       {"Width=0", "Width", "\"0\" is out of range"},
       {"height=-5", "Height", "out of range"},
@@ -61,13 +62,12 @@ TEST(ConfigKeys, BadValuesAreFoundWithTheirLineAndWhatIsAllowed) {
 }
 
 TEST(ConfigKeys, GoodValuesAndOtherSectionsPass) {
-  EXPECT_TRUE(Check(kValid +
-                    "AllowInstances=1\nWidth=$400\nHeight=0x300\nInstallFormColor=$FF00001A\n"
-                    "InstallFormColor=0x00FF8800\nTheme=Windows\nWindowBorder=5\n"
-                    "TrustedOrigins=https://example.com, http://localhost:5173/\n"
-                    "FileScope=$APPDATA;$DOCUMENTS\\Notes;C:\\Data;\\\\server\\share\n"
-                    "Allow=files.read, store\nLinkSchemes=notes\nFileTypes=.note\nMinWidth=300\nMaxWidth=900\n"
-                    "Unknown=whatever\nWidth=\n[Other]\nWidth=wide\n")
+  EXPECT_TRUE(Check(kValid + "AllowInstances=1\nWidth=$400\nHeight=0x300\nInstallFormColor=$FF00001A\n"
+                             "InstallFormColor=0x00FF8800\nTheme=Windows\nWindowBorder=5\n"
+                             "TrustedOrigins=https://example.com, http://localhost:5173/\n"
+                             "FileScope=$APPDATA;$DOCUMENTS\\Notes;C:\\Data;\\\\server\\share\n"
+                             "Allow=files.read, store\nLinkSchemes=notes\nFileTypes=.note\nMinWidth=300\nMaxWidth=900\n"
+                             "Unknown=whatever\nWidth=\n[Other]\nWidth=wide\n")
                   .empty());
 }
 
@@ -123,12 +123,12 @@ TEST(DevBuild, OnlyWebAddressesOfAServerAreDevServers) {
     const char16_t* url;
     bool accepted;
   } cases[] = {
-      {u"http://localhost:5173", true},   {u"https://dev.example:8443/app/?x=1", true},
-      {u"http://127.0.0.1:3000/", true},  {u"", false},
-      {u"localhost:5173", false},         {u"file:///C:/app/index.html", false},
-      {u"javascript:alert(1)", false},    {u"http://", false},
-      {u"http://:80/", false},            {u"http://user:pw@host/", false},
-      {u"http://host/a b", false},        {u"http://host/\n", false},
+      {u"http://localhost:5173", true},  {u"https://dev.example:8443/app/?x=1", true},
+      {u"http://127.0.0.1:3000/", true}, {u"", false},
+      {u"localhost:5173", false},        {u"file:///C:/app/index.html", false},
+      {u"javascript:alert(1)", false},   {u"http://", false},
+      {u"http://:80/", false},           {u"http://user:pw@host/", false},
+      {u"http://host/a b", false},       {u"http://host/\n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(DevUrlProblem(c.url).empty(), c.accepted) << Utf16ToUtf8(c.url);
 }

@@ -297,11 +297,8 @@ TEST_F(ExeZipLoaderTest, RegistrationArguments) {
     int registrations;
     bool registering;
   } cases[] = {
-      {{u"--register"}, 1, true},
-      {{u"--unregister"}, 1, false},
-      {{u"--register", u"x"}, 0, false},
-      {{u"--REGISTER"}, 0, false},
-      {{u"demo-app://open?x=1"}, 0, false},
+      {{u"--register"}, 1, true},  {{u"--unregister"}, 1, false},        {{u"--register", u"x"}, 0, false},
+      {{u"--REGISTER"}, 0, false}, {{u"demo-app://open?x=1"}, 0, false},
   };
   for (const auto& c : cases) {
     host_ = FakeStartupHost{};

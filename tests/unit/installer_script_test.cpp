@@ -38,8 +38,11 @@ TEST(InstallerScript, GuidsAreStableAndDiffer) {
 
 TEST(InstallerScript, FolderNamesHoldNothingFileNamesCannot) {
   InstallerSpec spec = NotesSpec();
-  for (const auto& [name, folder] : std::vector<std::pair<std::string, std::string>>{
-           {"Notes", "Notes"}, {"My: Notes?", "My Notes"}, {" Notes. ", "Notes"}, {"\\/:*?\"<>|", "com.example.notes"}}) {
+  for (const auto& [name, folder] :
+       std::vector<std::pair<std::string, std::string>>{{"Notes", "Notes"},
+                                                        {"My: Notes?", "My Notes"},
+                                                        {" Notes. ", "Notes"},
+                                                        {"\\/:*?\"<>|", "com.example.notes"}}) {
     spec.appName = name;
     EXPECT_EQ(InstallFolderName(spec), folder) << name;
   }
@@ -50,18 +53,21 @@ TEST(InstallerScript, TheSetupInstallsForTheUserAndRegistersWhatItTakesBack) {
   EXPECT_TRUE(Has(script, "RequestExecutionLevel user\n"));
   EXPECT_TRUE(Has(script, "Target amd64-unicode\n"));
   EXPECT_TRUE(Has(script, "InstallDir \"$LOCALAPPDATA\\Programs\\Notes\"\n"));
-  EXPECT_TRUE(Has(script, "InstallDirRegKey HKCU \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-                          "com.example.notes\" \"InstallLocation\""));
-  EXPECT_TRUE(Has(script, "WriteRegStr HKCU \"Software\\Classes\\notes\\shell\\open\\command\" \"\" "
-                          "\"$\\\"$INSTDIR\\Notes.exe$\\\" $\\\"%1$\\\"\"\n"));
+  EXPECT_TRUE(Has(script,
+                  "InstallDirRegKey HKCU \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                  "com.example.notes\" \"InstallLocation\""));
+  EXPECT_TRUE(Has(script,
+                  "WriteRegStr HKCU \"Software\\Classes\\notes\\shell\\open\\command\" \"\" "
+                  "\"$\\\"$INSTDIR\\Notes.exe$\\\" $\\\"%1$\\\"\"\n"));
   // Another program's scheme and default handler are not taken over ...
   EXPECT_TRUE(Has(script, "ReadRegStr $0 HKCU \"Software\\Classes\\notes\" \"VantrelAppId\""));
   EXPECT_TRUE(Has(script, "ReadRegStr $0 HKCU \"Software\\Classes\\.note\" \"\""));
   // ... nor removed: only what names this app goes.
   const std::string uninstall = script.substr(script.find("Section \"Uninstall\""));
   EXPECT_TRUE(Has(uninstall, "StrCmp $0 \"com.example.notes\" 0 vtl_keep_"));
-  EXPECT_TRUE(Has(uninstall, "DeleteRegValue HKCU \"Software\\Classes\\.note\\OpenWithProgids\" "
-                             "\"Vantrel.com.example.notes.note\""));
+  EXPECT_TRUE(Has(uninstall,
+                  "DeleteRegValue HKCU \"Software\\Classes\\.note\\OpenWithProgids\" "
+                  "\"Vantrel.com.example.notes.note\""));
   EXPECT_TRUE(Has(uninstall, "DeleteRegKey /ifempty HKCU \"Software\\Classes\\.note\"\n"));
   EXPECT_FALSE(Has(uninstall, "DeleteRegKey HKCU \"Software\\Classes\\.note\"\n"));
   // The data stays unless asked for.
@@ -86,8 +92,9 @@ TEST(InstallerScript, TheMsiUpgradesByTheAppsIdentity) {
   EXPECT_TRUE(Has(wix, "UpgradeCode=\"" + StableGuid("com.example.notes/upgrade") + "\""));
   EXPECT_TRUE(Has(wix, "<MajorUpgrade "));
   EXPECT_TRUE(Has(wix, "InstallScope=\"perUser\""));
-  EXPECT_TRUE(Has(wix, "Key=\"Software\\Classes\\notes\\shell\\open\\command\" Type=\"string\" "
-                       "Value=\"&quot;[INSTALLDIR]Notes.exe&quot; &quot;%1&quot;\""));
+  EXPECT_TRUE(Has(wix,
+                  "Key=\"Software\\Classes\\notes\\shell\\open\\command\" Type=\"string\" "
+                  "Value=\"&quot;[INSTALLDIR]Notes.exe&quot; &quot;%1&quot;\""));
 }
 
 // Without the tool nothing is written, and the message names the package.

@@ -52,12 +52,11 @@ TEST(Associations, FileTypeRule) {
     const char16_t* type;
     bool accepted;
   } cases[] = {
-      {u".note", true},     {u"note", true},       {u".my-doc_2", true}, {u".", false},
-      {u"", false},         {u".tar.gz", false},   {u".a b", false},     {u".exe", false},
-      {u"EXE", false},      {u".bat", false},      {u".cmd", false},     {u".ps1", false},
-      {u".lnk", false},     {u".msi", false},      {u".js", false},      {u".vbs", false},
-      {u".hta", false},     {u".dll", false},      {u".scr", false},     {u".url", false},
-      {u".reg", false},     {u".appx", false},     {u".note\\x", false}, {u".note:x", false},
+      {u".note", true},    {u"note", true},   {u".my-doc_2", true}, {u".", false},       {u"", false},
+      {u".tar.gz", false}, {u".a b", false},  {u".exe", false},     {u"EXE", false},     {u".bat", false},
+      {u".cmd", false},    {u".ps1", false},  {u".lnk", false},     {u".msi", false},    {u".js", false},
+      {u".vbs", false},    {u".hta", false},  {u".dll", false},     {u".scr", false},    {u".url", false},
+      {u".reg", false},    {u".appx", false}, {u".note\\x", false}, {u".note:x", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileTypeProblem(c.type).empty(), c.accepted) << Utf16ToUtf8(c.type);

@@ -33,7 +33,7 @@ AppConfig ReadAppConfig(const std::string& iniPath) {
   config.allow = TAllowList::Parse(ini.ReadString(u"App", u"Allow", u""), &unknownAllowNames);
   for (const ustring& name : unknownAllowNames) config.unknownAllowNames.push_back(Utf16ToUtf8(name));
   config.associations = ParseAssociations(ini.ReadString(u"App", u"LinkSchemes", u""),
-                                         ini.ReadString(u"App", u"FileTypes", u""), &config.associationProblems);
+                                          ini.ReadString(u"App", u"FileTypes", u""), &config.associationProblems);
   for (const ustring& key : ini.KeyNames(u"App")) {
     if (!IsKnownKey(key)) config.unknownKeys.push_back(Utf16ToUtf8(key));
   }
@@ -54,7 +54,8 @@ void CheckAppConfig(const AppConfig& config) {
   if (!problem.empty()) throw EVantrelError(where + "[App] ID \"" + config.id + "\" cannot be used: " + problem);
   // Every value at once, each with its line and what is allowed.
   std::string valueProblems;
-  for (const TConfigProblem& found : CheckConfigLines(SplitLines(DecodeTextWithBom(config.bytes.data(), config.bytes.size())))) {
+  for (const TConfigProblem& found :
+       CheckConfigLines(SplitLines(DecodeTextWithBom(config.bytes.data(), config.bytes.size())))) {
     // Missing keys were judged above, with --dir-name in mind.
     if (!found.warning && found.line > 0) valueProblems += "\n  " + DescribeProblem(config.path, found);
   }

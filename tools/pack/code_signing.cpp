@@ -46,7 +46,7 @@ void SignProgram(const std::string& exePath, const SigningKeys& keys) {
   std::error_code ec;
   fs::remove(signedPath, ec);
   const int code = RunTool({FindOnPath(kSigner), "sign", "-certs", keys.certificatePath, "-key", keys.keyPath, "-in",
-                        exePath, "-out", signedPath});
+                            exePath, "-out", signedPath});
   if (code != 0) {
     fs::remove(signedPath, ec);
     throw EVantrelError("osslsigncode could not sign \"" + exePath + "\" with \"" + keys.certificatePath +

@@ -63,12 +63,23 @@ std::string Xml(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '$': out += "$$"; break;  // WiX would read $(...) as a variable
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '$':
+        out += "$$";
+        break;  // WiX would read $(...) as a variable
+      default:
+        out += c;
     }
   }
   return out;
@@ -194,7 +205,8 @@ std::string NsisScript(const InstallerSpec& spec) {
       {"UninstallString", "\"$\\\"$INSTDIR\\Uninstall.exe$\\\"\""},
       {"QuietUninstallString", "\"$\\\"$INSTDIR\\Uninstall.exe$\\\" /S\""},
   };
-  for (const auto& [name, value] : entry) s += "  WriteRegStr HKCU " + uninstallKey + " \"" + name + "\" " + value + "\n";
+  for (const auto& [name, value] : entry)
+    s += "  WriteRegStr HKCU " + uninstallKey + " \"" + name + "\" " + value + "\n";
   s += "  WriteRegDWORD HKCU " + uninstallKey + " \"NoModify\" 1\n";
   s += "  WriteRegDWORD HKCU " + uninstallKey + " \"NoRepair\" 1\n";
   s += "  ${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2\n";
@@ -267,8 +279,7 @@ std::string WixSource(const InstallerSpec& spec) {
   s += "              <RegistryValue Root=\"HKCU\" Key=\"Software\\Vantrel\\" + Xml(spec.appId) +
        "\" Name=\"InstallLocation\" Type=\"string\" Value=\"[INSTALLDIR]\" KeyPath=\"yes\"/>\n";
   for (const TRegistryRow& row : RegistrationRows(app)) {
-    const std::string value =
-        ReplaceAll(MsiFormatted(Utf16ToUtf8(row.data)), std::string(1, kProgramMark), program);
+    const std::string value = ReplaceAll(MsiFormatted(Utf16ToUtf8(row.data)), std::string(1, kProgramMark), program);
     s += "              <RegistryValue Root=\"HKCU\" Key=\"" + Xml(ClassesKey(row.key)) + "\"" +
          (row.name.empty() ? "" : " Name=\"" + Xml(Utf16ToUtf8(row.name)) + "\"") + " Type=\"string\" Value=\"" +
          Xml(value) + "\"/>\n";

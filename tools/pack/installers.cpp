@@ -45,8 +45,8 @@ void Build(const InstallerSpec& spec, const SigningKeys& signing, MakeSource mak
   const std::string source = spec.outputPath + sourceExtension;
   // wixl finds files only relative to its source's folder.
   std::error_code relativeError;
-  const fs::path relative = fs::relative(fs::u8path(spec.programFile),
-                                         fs::absolute(fs::u8path(source)).parent_path(), relativeError);
+  const fs::path relative =
+      fs::relative(fs::u8path(spec.programFile), fs::absolute(fs::u8path(source)).parent_path(), relativeError);
   if (!relativeError && !relative.empty()) building.programFile = relative.u8string();
   temporary.paths = {building.outputPath, source};
   WriteText(source, makeSource(building));

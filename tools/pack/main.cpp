@@ -145,7 +145,8 @@ int Check(const std::vector<std::string>& args) {
   }
   const vantrel::pack::CheckReport report = vantrel::pack::CheckProject(ini, app);
   for (const std::string& error : report.errors) std::fprintf(stderr, "vantrel-pack: %s\n", error.c_str());
-  for (const std::string& warning : report.warnings) std::fprintf(stderr, "vantrel-pack: warning: %s\n", warning.c_str());
+  for (const std::string& warning : report.warnings)
+    std::fprintf(stderr, "vantrel-pack: warning: %s\n", warning.c_str());
   if (!report.errors.empty()) return 1;
   std::printf("%s: no problems found%s\n", ini.c_str(), report.warnings.empty() ? "" : " (see the warnings)");
   return 0;
@@ -157,9 +158,10 @@ int Init(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    std::printf("%sPack it: vantrel-pack --runtime VantrelRuntime.exe --app \"%s/app\" --ini \"%s/vtl.ini\" "
-                "--loader WebView2LoaderWin64.dll --output App.exe\n",
-                vantrel::pack::WriteStarter(args[1]).c_str(), args[1].c_str(), args[1].c_str());
+    std::printf(
+        "%sPack it: vantrel-pack --runtime VantrelRuntime.exe --app \"%s/app\" --ini \"%s/vtl.ini\" "
+        "--loader WebView2LoaderWin64.dll --output App.exe\n",
+        vantrel::pack::WriteStarter(args[1]).c_str(), args[1].c_str(), args[1].c_str());
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vantrel-pack: %s\n", error.what());

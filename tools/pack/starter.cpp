@@ -86,8 +86,10 @@ std::string WriteStarter(const std::string& dir) {
   std::string id;
   for (const char c : name) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (std::isalnum(u)) id += static_cast<char>(std::tolower(u));
-    else if (!id.empty() && id.back() != '-') id += '-';
+    if (std::isalnum(u))
+      id += static_cast<char>(std::tolower(u));
+    else if (!id.empty() && id.back() != '-')
+      id += '-';
   }
   while (!id.empty() && id.back() == '-') id.pop_back();
   if (id.empty()) id = "app";
@@ -95,13 +97,14 @@ std::string WriteStarter(const std::string& dir) {
 
   // With a byte-order mark: the program reads vtl.ini as UTF-8 only then.
   Write(files[0], "\xEF\xBB\xBF" + CommentedConfig({{"ID", "com.example." + id},
-                                   {"Name", name},
-                                   {"DirName", "app"},
-                                   {"SecureOrigin", "1"},
-                                   {"Allow", "store, files.read"}}));
+                                                    {"Name", name},
+                                                    {"DirName", "app"},
+                                                    {"SecureOrigin", "1"},
+                                                    {"Allow", "store, files.read"}}));
   std::string html = kIndexHtml;
   std::string escaped;
-  for (const char c : name) escaped += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+  for (const char c : name)
+    escaped += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
   Write(files[1], Replace(html, "%NAME%", escaped));
   Write(files[2], kMainJs);
   std::string written;

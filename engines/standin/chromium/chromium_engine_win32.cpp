@@ -437,7 +437,8 @@ bool ChromiumEngine::PlayStep(const std::string& verb, const std::string& argume
     while (start < argument.size()) {
       size_t stop = argument.find('|', start);
       if (stop == std::string::npos) stop = argument.size();
-      files += (files.empty() ? "" : ",") + JsonQuoteUtf8(LinuxPathOf(Utf8ToUtf16(argument.substr(start, stop - start))));
+      files +=
+          (files.empty() ? "" : ",") + JsonQuoteUtf8(LinuxPathOf(Utf8ToUtf16(argument.substr(start, stop - start))));
       start = stop + 1;
     }
     Send("{\"op\":\"chooseFiles\",\"selector\":" + JsonQuoteUtf8(argument.substr(0, space)) + ",\"files\":[" + files +
