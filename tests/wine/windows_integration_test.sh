@@ -292,3 +292,37 @@ close-window"
   kill "$DEV_SERVER" 2>/dev/null || true
   assert_eq '"packaged"' "$(probe_result 'document.title')" "the release package's page"
 }
+
+# The web developer's way: an app made by `vantrel-pack init`, its script
+# changed to use @vantrel/api installed from the package's npm pack tarball,
+# built by Vite, packed and run: the bridge answers through the package.
+test_real_engine_a_vite_app_from_the_starter_calls_the_bridge_through_the_package() {
+  new_case vite-app
+  bash "$ROOT/scripts/install-npm-tools.sh"
+  "$PACK" init "$CASE/proj" >/dev/null
+  (cd "$ROOT/packages/api" && npm pack --silent --pack-destination "$CASE" >/dev/null)
+  local tarball
+  tarball=$(ls "$CASE"/vantrel-api-*.tgz)
+  echo '{"name": "vite-app", "private": true, "type": "module"}' >"$CASE/proj/package.json"
+  (cd "$CASE/proj" && npm install --no-audit --no-fund --no-package-lock --offline "$tarball" >/dev/null) ||
+    fail "the package did not install from its tarball"
+  cat >"$CASE/proj/app/main.js" <<'JS'
+import { app, hello, inVantrel, store } from "@vantrel/api";
+
+const version = await hello();
+await store.set({ key: "built", value: { by: "vite" } });
+const kept = await store.get({ key: "built" });
+document.title = `vite ${inVantrel()} ${version} ${kept.by} ${JSON.stringify(await app.getArgs())}`;
+JS
+  (cd "$CASE/proj" && node "$ROOT/build/npm-tools/node_modules/vite/bin/vite.js" build app --base ./ \
+    --outDir ../dist --emptyOutDir --logLevel error) || fail "vite build failed"
+  grep -q '@vantrel/api\|not running inside a Vantrel program' "$CASE/proj/dist/assets/"*.js ||
+    fail "the bundle does not hold the package"
+  "$PACK" --quiet --runtime "$RUNTIME" --app "$CASE/proj/dist" --ini "$CASE/proj/vtl.ini" --loader "$STANDIN_LOADER" \
+    --output "$CASE/app.exe"
+  run_chromium "wait-for document.title.startsWith('vite ')
+probe document.title
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  assert_eq '"vite true 2021.10 vite []"' "$(probe_result 'document.title')" "what the page got through the package"
+}
