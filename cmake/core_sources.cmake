@@ -46,4 +46,5 @@ set(VANTREL_CORE_SOURCES
   shared/config/shell_registration.cpp
   shared/config/config_keys.cpp
   shared/config/dev_build.cpp
+  shared/config/web_address.cpp
 )

@@ -11,6 +11,7 @@
 #include "shared/config/app_id.h"
 #include "shared/config/associations.h"
 #include "shared/config/mem_ini_file.h"
+#include "shared/config/web_address.h"
 
 namespace vantrel {
 
@@ -90,28 +91,8 @@ std::vector<ustring> Items(ustring_view text, const char16_t* separator) {
 
 // scheme "://" host [":" port] ["/"], scheme http or https.
 bool IsWebOrigin(const ustring& text) {
-  const std::string lower = AsciiLower(Utf16ToUtf8(text));
-  size_t at;
-  if (lower.rfind("http://", 0) == 0) {
-    at = 7;
-  } else if (lower.rfind("https://", 0) == 0) {
-    at = 8;
-  } else {
-    return false;
-  }
-  std::string rest = lower.substr(at);
-  if (!rest.empty() && rest.back() == '/') rest.pop_back();
-  const size_t colon = rest.rfind(':');
-  std::string host = rest.substr(0, colon);
-  if (colon != std::string::npos) {
-    const std::string port = rest.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit) ||
-        std::stoi(port) > 65535 || std::stoi(port) == 0)
-      return false;
-  }
-  if (host.empty()) return false;
-  return std::all_of(host.begin(), host.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; });
+  const auto address = SplitWebAddress(text);
+  return address && IsHostAndPort(address->authority) && (address->rest.empty() || address->rest == "/");
 }
 
 // Why `value` is not a valid value of `key`, or empty.

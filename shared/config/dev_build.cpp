@@ -1,5 +1,7 @@
 #include "shared/config/dev_build.h"
 
+#include "shared/config/web_address.h"
+
 namespace vantrel {
 
 std::string DevUrlProblem(ustring_view url) {
@@ -8,19 +10,10 @@ std::string DevUrlProblem(ustring_view url) {
   for (const char16_t c : url) {
     if (c <= u' ' || c == 0x7F) return "the address holds a space or a control character";
   }
-  const std::string text = AsciiLower(Utf16ToUtf8(url));
-  size_t host;
-  if (text.rfind("http://", 0) == 0) {
-    host = 7;
-  } else if (text.rfind("https://", 0) == 0) {
-    host = 8;
-  } else {
-    return "a dev server's address starts with http:// or https://";
-  }
-  const size_t end = text.find_first_of("/?#", host);
-  const std::string authority = text.substr(host, end == std::string::npos ? std::string::npos : end - host);
-  if (authority.empty() || authority[0] == ':') return "the address names no host";
-  if (authority.find('@') != std::string::npos) return "the address may not hold a user name";
+  const auto address = SplitWebAddress(url);
+  if (!address) return "a dev server's address starts with http:// or https://";
+  if (address->authority.find('@') != std::string::npos) return "the address may not hold a user name";
+  if (!IsHostAndPort(address->authority)) return "the address names no host (and port)";
   return "";
 }
 

@@ -210,6 +210,20 @@ run_chromium() {
   expect_no_chromium_left
 }
 
+# start_chromium STEPS [ARGS...]: like run_chromium, but in the background
+# (while the test does its part): the program's id in $PROGRAM, its exit
+# code in $CASE/rc when it ends.
+start_chromium() {
+  printf '%s\n' "$1" >"$CASE/scenario.txt"
+  shift
+  (
+    VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
+      VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=${RUN_TIMEOUT:-90} run_exe "$CASE/app.exe" "$@"
+    echo "$RC" >"$CASE/rc"
+  ) &
+  PROGRAM=$!
+}
+
 # case_processes: the ids of the case's Windows programs still running.
 case_processes() { pgrep -f "work.$(basename "$CASE").app\\.exe" || true; }
 

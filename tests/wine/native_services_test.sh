@@ -253,19 +253,13 @@ vtl.app.getArgs().then((args) => { window.ownArgs = args; });
 HTML
   pack_app '[App]\nID=com.vantrel.test.secondargs\nName=Second\nDirName=app\n'
   mkdir -p "$CASE/somewhere else"
-  printf '%s\n' "wait-for Array.isArray(window.ownArgs)" "mark ready" "wait-for !!window.got" \
-    "probe JSON.stringify({own: window.ownArgs, got: window.got})" "close-window" >"$CASE/scenario.txt"
-  (
-    VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
-      VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=60 run_exe "$CASE/app.exe" --first
-    echo "$RC" >"$CASE/rc"
-  ) &
-  local first=$!
+  RUN_TIMEOUT=60 start_chromium "$(printf '%s\n' "wait-for Array.isArray(window.ownArgs)" "mark ready" \
+    "wait-for !!window.got" "probe JSON.stringify({own: window.ownArgs, got: window.got})" "close-window")" --first
   wait_for_mark ready
   local second=0
   (cd "$CASE/somewhere else" && VANTREL_STANDIN_TRANSCRIPT="$CASE/second.jsonl" \
     timeout 30 "$WINE" "$CASE/app.exe" report.pdf --flag "two words" 'ünï ✓' >/dev/null 2>&1) || second=$?
-  wait "$first" || true
+  wait "$PROGRAM" || true
   kill_case_processes
   expect_no_chromium_left
   assert_eq 0 "$second" "the second launch's exit code"

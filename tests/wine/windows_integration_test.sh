@@ -49,20 +49,14 @@ HTML
 
   local keys=(vtltest-link .vtlnote Vantrel.com.vantrel.test.links.vtlnote)
   mirror_user_classes "${keys[@]}"
-  printf '%s\n' "wait-for window.ready === true" "mark ready" "wait-for window.got.length >= 2" \
-    "probe JSON.stringify(window.got)" "close-window" >"$CASE/scenario.txt"
-  (
-    VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
-      VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=60 run_exe "$CASE/app.exe"
-    echo "$RC" >"$CASE/rc"
-  ) &
-  local first=$!
+  RUN_TIMEOUT=60 start_chromium "$(printf '%s\n' "wait-for window.ready === true" "mark ready" \
+    "wait-for window.got.length >= 2" "probe JSON.stringify(window.got)" "close-window")"
   wait_for_mark ready
   VANTREL_STANDIN_TRANSCRIPT="$CASE/link.jsonl" timeout 30 "$WINE" start /wait 'vtltest-link://open/item?id=7&x=%20y' \
     >/dev/null 2>&1 || fail "the link's launch failed"
   VANTREL_STANDIN_TRANSCRIPT="$CASE/doc.jsonl" timeout 30 "$WINE" start /wait "$(winpath "$CASE/my note.vtlnote")" \
     >/dev/null 2>&1 || fail "the document's launch failed"
-  wait "$first" || true
+  wait "$PROGRAM" || true
   forget_machine_classes "${keys[@]}"
   kill_case_processes
   expect_no_chromium_left
@@ -252,19 +246,13 @@ test_real_engine_a_development_build_follows_its_dev_server() {
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   pack_app '[App]\nID=com.vantrel.test.dev\nName=Dev\nDirName=app\nAllow=window\n' --dev-url "http://127.0.0.1:$port/"
   start_dev_server "$CASE/web" "$port"
-  printf '%s\n' "wait-for document.title === 'dev one' && window.hello === '2021.10' && !!window.caption" \
+  start_chromium "$(printf '%s\n' "wait-for document.title === 'dev one' && window.hello === '2021.10' && !!window.caption" \
     "probe window.caption" "mark one" \
     "wait-for document.title === 'dev two' && window.hello === '2021.10'" "mark two" \
     "wait-for window.__devServerLost === true" "probe location.reload()" \
     "wait-for location.href.startsWith('chrome-error:')" "mark error" \
     "wait-for document.title === 'dev two' && window.hello === '2021.10'" \
-    "probe JSON.stringify([document.title, window.hello])" "close-window" >"$CASE/scenario.txt"
-  (
-    VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
-      VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=90 run_exe "$CASE/app.exe"
-    echo "$RC" >"$CASE/rc"
-  ) &
-  local program=$!
+    "probe JSON.stringify([document.title, window.hello])" "close-window")"
   wait_for_mark one
   dev_page "dev two" >"$CASE/web/index.html"
   wait_for_mark two
@@ -272,7 +260,7 @@ test_real_engine_a_development_build_follows_its_dev_server() {
   wait "$DEV_SERVER" 2>/dev/null || true
   wait_for_mark error
   start_dev_server "$CASE/web" "$port"
-  wait "$program" || true
+  wait "$PROGRAM" || true
   kill "$DEV_SERVER" 2>/dev/null || true
   kill_case_processes
   expect_no_chromium_left
