@@ -8,7 +8,9 @@
 
 #include "shared/base/errors.h"
 #include "tests/unit/test_support.h"
+#include "shared/pe/icon_file.h"
 #include "tools/pack/installer_script.h"
+#include "tools/pack/program_icon.h"
 #include "tools/pack/pack_job.h"
 
 namespace vantrel::pack {
@@ -95,6 +97,25 @@ TEST(InstallerScript, TheMsiUpgradesByTheAppsIdentity) {
   EXPECT_TRUE(Has(wix,
                   "Key=\"Software\\Classes\\notes\\shell\\open\\command\" Type=\"string\" "
                   "Value=\"&quot;[INSTALLDIR]Notes.exe&quot; &quot;%1&quot;\""));
+}
+
+// The installers show the program's own icon: its group as an icon file.
+TEST(InstallerScript, TheProgramsIconBecomesAnIconFile) {
+  const std::vector<uint8_t> icon = ProgramIconFile(VANTREL_RUNTIME_EXE);
+  const std::vector<TIconImageEntry> images = ParseIconFile(icon);
+  ASSERT_FALSE(images.empty());
+  uint32_t end = 6 + 16 * static_cast<uint32_t>(images.size());
+  for (const TIconImageEntry& image : images) {
+    EXPECT_EQ(image.ImageOffset, end);
+    end += image.BytesInImage;
+  }
+  EXPECT_EQ(end, icon.size());
+  EXPECT_TRUE(WixSource([] {
+                InstallerSpec spec = NotesSpec();
+                spec.iconPath = "Notes.ico";
+                return spec;
+              }())
+                  .find("<Icon Id=\"AppIcon.ico\" SourceFile=\"Notes.ico\"/>") != std::string::npos);
 }
 
 // Without the tool nothing is written, and the message names the package.

@@ -65,5 +65,5 @@ test_installers_signed_by_the_packer_verify() {
     osslsigncode verify -CAfile "$CASE/cert.pem" -in "$CASE/$file" >"$CASE/verify-$file.txt" 2>&1 ||
       fail "$file: the signature does not verify"
   done
-  [ -z "$(ls "$CASE" | grep -E '\.(tmp|nsi|wxs)$')" ] || fail "temporary files left: $(ls "$CASE")"
+  [ -z "$(ls "$CASE" | grep -E '\.(tmp|nsi|wxs|ico)$')" ] || fail "temporary files left: $(ls "$CASE")"
 }

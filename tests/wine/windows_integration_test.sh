@@ -192,7 +192,16 @@ test_real_engine_the_setup_installs_upgrades_and_uninstalls_for_the_user() {
   assert_eq "" "$(reg_value 'vtltest-setup\shell\open\command')" "the link after uninstalling"
   assert_eq "" "$(reg_value .vtlsetup)" "the file type after uninstalling"
   assert_eq "kept" "$(cat "$appdata/com.vantrel.test.setup/marker.txt" 2>/dev/null)" "the app's data"
-  rm -rf "$appdata/com.vantrel.test.setup"
+
+  # Asked for, the uninstall takes the app's data too.
+  timeout 60 "$WINE" "$CASE/setup-1.1.0.0.exe" /S || fail "installing again failed"
+  timeout 60 "$WINE" "$programs/Uninstall.exe" /S /REMOVEDATA || fail "the uninstaller failed"
+  for _ in $(seq 1 100); do
+    [ ! -e "$programs" ] && [ ! -e "$appdata/com.vantrel.test.setup" ] && break
+    sleep 0.3
+  done
+  [ ! -e "$appdata/com.vantrel.test.setup" ] || fail "/REMOVEDATA left the app's data"
+  [ ! -e "$programs" ] || fail "left after the second uninstall: $(ls "$programs")"
 
   # The MSI holds the same program and the same registrations.
   msiinfo export "$CASE/app-1.1.0.0.msi" File | grep -q $'\tSetup Test.exe\t' || fail "the MSI lacks the program"

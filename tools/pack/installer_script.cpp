@@ -265,8 +265,12 @@ std::string WixSource(const InstallerSpec& spec) {
   s += "    <MajorUpgrade DowngradeErrorMessage=\"A newer version of " + Xml(spec.appName) +
        " is installed already.\"/>\n";
   s += "    <Media Id=\"1\" Cabinet=\"app.cab\" EmbedCab=\"yes\"/>\n";
-  s += "    <Icon Id=\"AppIcon.exe\" SourceFile=\"" + Xml(spec.programFile) + "\"/>\n";
-  s += "    <Property Id=\"ARPPRODUCTICON\" Value=\"AppIcon.exe\"/>\n";
+  // The icon of the shortcut and of the installed programs' entry: an icon
+  // file when there is one (the program itself would be stored twice).
+  const std::string iconId = spec.iconPath.empty() ? "AppIcon.exe" : "AppIcon.ico";
+  s += "    <Icon Id=\"" + iconId + "\" SourceFile=\"" + Xml(spec.iconPath.empty() ? spec.programFile : spec.iconPath) +
+       "\"/>\n";
+  s += "    <Property Id=\"ARPPRODUCTICON\" Value=\"" + iconId + "\"/>\n";
   s += "    <Property Id=\"ARPNOMODIFY\" Value=\"1\"/>\n    <Property Id=\"ARPNOREPAIR\" Value=\"1\"/>\n";
   s += "    <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n";
   s += "      <Directory Id=\"LocalAppDataFolder\">\n";
@@ -289,7 +293,7 @@ std::string WixSource(const InstallerSpec& spec) {
   s += "      <Directory Id=\"ProgramMenuFolder\">\n";
   s += "        <Component Id=\"Shortcut\" Guid=\"" + Guid("shortcut") + "\" Win64=\"yes\">\n";
   s += "          <Shortcut Id=\"Shortcut\" Name=\"" + Xml(InstallFolderName(spec)) + "\" Target=\"" + Xml(program) +
-       "\" WorkingDirectory=\"INSTALLDIR\" Icon=\"AppIcon.exe\"/>\n";
+       "\" WorkingDirectory=\"INSTALLDIR\" Icon=\"" + iconId + "\"/>\n";
   s += "          <RegistryValue Root=\"HKCU\" Key=\"Software\\Vantrel\\" + Xml(spec.appId) +
        "\" Name=\"Shortcut\" Type=\"integer\" Value=\"1\" KeyPath=\"yes\"/>\n";
   s += "        </Component>\n      </Directory>\n    </Directory>\n";

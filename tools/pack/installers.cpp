@@ -5,6 +5,7 @@
 
 #include "shared/base/errors.h"
 #include "tools/pack/external_tool.h"
+#include "tools/pack/program_icon.h"
 
 namespace fs = std::filesystem;
 
@@ -12,6 +13,12 @@ namespace vantrel::pack {
 
 namespace {
 std::string RequireTool(const char* program, const char* package, const char* what) {
+#ifdef _WIN32
+  (void)program;
+  (void)package;
+  throw EVantrelError(std::string("This build of vantrel-pack cannot make ") + what +
+                      ": the Linux packer does (with makensis and wixl)");
+#endif
   const std::string path = FindOnPath(program);
   if (path.empty()) {
     throw EVantrelError(std::string("Cannot make ") + what + ": " + program + " is not installed (Debian package " +
@@ -48,7 +55,22 @@ void Build(const InstallerSpec& spec, const SigningKeys& signing, MakeSource mak
   const fs::path relative =
       fs::relative(fs::u8path(spec.programFile), fs::absolute(fs::u8path(source)).parent_path(), relativeError);
   if (!relativeError && !relative.empty()) building.programFile = relative.u8string();
-  temporary.paths = {building.outputPath, source};
+  // Without an icon of its own the installer shows the program's.
+  if (building.iconPath.empty()) {
+    const std::vector<uint8_t> icon = ProgramIconFile(spec.programFile);
+    if (!icon.empty()) {
+      const std::string iconPath = spec.outputPath + ".ico";
+      WriteText(iconPath, std::string(icon.begin(), icon.end()));
+      temporary.paths.push_back(iconPath);
+      building.iconPath = fs::u8path(iconPath).filename().u8string();
+    }
+  } else {
+    const fs::path iconRelative = fs::relative(fs::absolute(fs::u8path(building.iconPath)),
+                                               fs::absolute(fs::u8path(source)).parent_path(), relativeError);
+    if (!relativeError && !iconRelative.empty()) building.iconPath = iconRelative.u8string();
+  }
+  temporary.paths.push_back(building.outputPath);
+  temporary.paths.push_back(source);
   WriteText(source, makeSource(building));
   std::vector<std::string> args = command;
   for (std::string& arg : args) {
