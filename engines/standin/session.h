@@ -88,6 +88,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void AddLive(int delta) { live_ += delta; }
   int64_t NextToken() { return nextToken_++; }
   void AddHome(const std::shared_ptr<HomeThread>& home);
+  // Keeps a system resource (a claim on a shared browser) as long as the session.
+  void KeepForLife(std::shared_ptr<void> resource) { kept_.push_back(std::move(resource)); }
 
  private:
   explicit Session(Config config);
@@ -103,6 +105,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<int> violations_{0};
   std::mutex homesLock_;
   std::vector<std::weak_ptr<HomeThread>> homes_;
+  std::vector<std::shared_ptr<void>> kept_;
 };
 
 // The scripted engine's starter: up at once, one scripted page per web view.

@@ -101,6 +101,35 @@ int wmain(int argc, wchar_t** argv) {
               "a call from another thread: RPC_E_WRONG_THREAD (" + Hex(fromOther) + ")");
   check.Check(violations() == 3, "recorded as a violation");
   environment.Reset();
+
+  // Environments naming one user data folder share one browser: another
+  // with other options is refused while it runs, the same options are served.
+  const auto createFor = [&](const wchar_t* arguments) {
+    SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", arguments);
+    HRESULT completedWith = E_PENDING;
+    const HRESULT called = create(MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                                      [&completedWith](HRESULT result, ICoreWebView2Environment*) {
+                                        completedWith = result;
+                                        return S_OK;
+                                      })
+                                      .Get());
+    if (FAILED(called)) return called;
+    PumpUntil([&] { return completedWith != E_PENDING; });
+    return completedWith;
+  };
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  SetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", (std::wstring(folder) + L"standin-shared-options").c_str());
+  const HRESULT first = createFor(L"--lang=de");
+  const HRESULT other = createFor(L"--lang=fr");
+  const HRESULT same = createFor(L"--lang=de");
+  check.Check(first == S_OK, "the first environment of a folder is served (" + Hex(first) + ")");
+  check.Check(other == static_cast<HRESULT>(0x8007139F),
+              "other options for the same folder: ERROR_INVALID_STATE (" + Hex(other) + ")");
+  check.Check(same == S_OK, "the same options again are served (" + Hex(same) + ")");
+  SetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", (std::wstring(folder) + L"standin-other-folder").c_str());
+  const HRESULT otherFolder = createFor(L"--lang=fr");
+  check.Check(otherFolder == S_OK, "another folder has its own options (" + Hex(otherFolder) + ")");
   CoUninitialize();
   return check.Finish();
 }

@@ -10,7 +10,7 @@
 #include "engines/standin/browser_objects.h"
 #include "engines/standin/chromium/base64.h"
 #include "engines/standin/chromium/net_errors.h"
-#include "engines/standin/chromium/wine_paths_win32.h"
+#include "engines/standin/wine_paths_win32.h"
 #include "engines/standin/json_text.h"
 #include "engines/standin/scenario.h"
 #include "shared/base/json_quote.h"

@@ -8,6 +8,7 @@
 
 #include "engines/standin/chromium/chromium_engine_win32.h"
 #include "engines/standin/json_text.h"
+#include "engines/standin/loader/shared_browser_options.h"
 #include "engines/standin/loader/standin_options.h"
 #include "engines/standin/scenario.h"
 #include "engines/standin/session.h"
@@ -53,6 +54,59 @@ EngineStarter StarterFromEnvironment() {
   return vantrel::standin::chromium::ChromiumEngineStarter(options);
 }
 
+// What an environment's browser runs with: the folder it comes from, its
+// arguments, language, channel and sign-in choice, from the call and the
+// environment variables that override it.
+std::string BrowserOptionsText(PCWSTR browserFolder, ICoreWebView2EnvironmentOptions* options) {
+  const auto text = [](LPWSTR value) {
+    std::string utf8 = value ? vantrel::Utf16ToUtf8(vantrel::TakeCoTaskString(value)) : std::string();
+    return utf8;
+  };
+  std::string arguments, language;
+  BOOL singleSignOn = FALSE;
+  if (options) {
+    LPWSTR value = nullptr;
+    if (SUCCEEDED(options->get_AdditionalBrowserArguments(&value))) arguments = text(value);
+    value = nullptr;
+    if (SUCCEEDED(options->get_Language(&value))) language = text(value);
+    options->get_AllowSingleSignOnUsingOSPrimaryAccount(&singleSignOn);
+  }
+  return "browser=" + (browserFolder ? vantrel::Utf16ToUtf8(reinterpret_cast<const char16_t*>(browserFolder)) : "") +
+         "\nenvironment=" + BrowserEnvironmentJson() + "\narguments=" + arguments + "\nlanguage=" + language +
+         "\nsso=" + (singleSignOn ? "1" : "0");
+}
+
+// The user data folder: the variable overrides the call; without either,
+// WebView2 puts it beside the program.
+std::wstring UserDataFolder(PCWSTR userDataFolder) {
+  wchar_t value[32768];
+  const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", value, 32768);
+  if (length > 0 && length < 32768) return std::wstring(value, length);
+  if (userDataFolder && *userDataFolder) return userDataFolder;
+  wchar_t program[MAX_PATH * 4];
+  const DWORD programLength = GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
+  return std::wstring(program, programLength) + L".WebView2";
+}
+
+// Creates an environment unless its folder's browser runs with other options.
+HRESULT CreateSharing(PCWSTR browserFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
+                      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  Session& session = EnvironmentSession();
+  EngineStarter starter = StarterFromEnvironment();
+  std::shared_ptr<void> claim;
+  const std::wstring folder = UserDataFolder(userDataFolder);
+  const HRESULT claimed = SharedBrowserOptions::Claim(folder, BrowserOptionsText(browserFolder, options), claim);
+  if (FAILED(claimed)) {
+    session.Record("{\"refused\":\"CreateCoreWebView2Environment\",\"why\":\"the browser of this user data folder "
+                   "runs with other options\",\"folder\":" +
+                   J(reinterpret_cast<const char16_t*>(folder.c_str())) + "}");
+    starter = [claimed](const std::shared_ptr<HomeThread>&, EngineStarted started) { started(claimed, {}, {}); };
+  } else {
+    session.KeepForLife(claim);
+  }
+  return session.CreateEnvironment(handler, starter);
+}
+
 HRESULT ReportVersion(const char* call, PCWSTR folder, LPWSTR* versionInfo) {
   const std::string version = InstalledVersion();
   ProcessSession().Record(std::string("{\"call\":\"") + call +
@@ -81,13 +135,14 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE
     CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  return EnvironmentSession().CreateEnvironment(handler, StarterFromEnvironment());
+  return CreateSharing(nullptr, nullptr, nullptr, handler);
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE
-    CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+    CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+                                             ICoreWebView2EnvironmentOptions* options,
                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  return EnvironmentSession().CreateEnvironment(handler, StarterFromEnvironment());
+  return CreateSharing(browserExecutableFolder, userDataFolder, options, handler);
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE CompareBrowserVersions(PCWSTR, PCWSTR, int* result) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/standin/json_text.h"
+#include "engines/standin/wine_paths_win32.h"
 
 namespace vantrel::standin {
 
@@ -85,15 +86,8 @@ std::string UserDataFolderOnLinux() {
   bool present = false;
   const std::string folder = Variable("WEBVIEW2_USER_DATA_FOLDER", &present);
   if (!present || folder.empty()) return {};
-  // Wine's own export: the Unix path of a Windows one.
-  using UnixNameFn = char*(CDECL*)(LPCWSTR);
-  const auto unixName = reinterpret_cast<UnixNameFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unixName) return {};
-  char* name = unixName(Wide(folder).c_str());
-  if (!name) return {};
-  std::string linux(name);
-  HeapFree(GetProcessHeap(), 0, name);
+  std::string linux = LinuxPathOf(Utf8ToUtf16(folder));
+  if (linux.empty() || linux[0] != '/') return {};  // not under Wine
   while (linux.size() > 1 && linux.back() == '/') linux.pop_back();
   return linux;
 }

@@ -1,8 +1,8 @@
-#include "engines/standin/chromium/wine_paths_win32.h"
+#include "engines/standin/wine_paths_win32.h"
 
 #include <windows.h>
 
-namespace vantrel::standin::chromium {
+namespace vantrel::standin {
 
 namespace {
 // Exported by Wine's kernel32; both answers live on the process heap.
@@ -40,4 +40,4 @@ ustring WindowsPathOf(const std::string& linuxPath) {
   return result;
 }
 
-}  // namespace vantrel::standin::chromium
+}  // namespace vantrel::standin

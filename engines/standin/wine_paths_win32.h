@@ -5,7 +5,7 @@
 
 #include "shared/base/ustring.h"
 
-namespace vantrel::standin::chromium {
+namespace vantrel::standin {
 
 // The Linux path of a Windows path (unchanged when not under Wine or the
 // path maps to no folder).
@@ -13,4 +13,4 @@ std::string LinuxPathOf(const ustring& windowsPath);
 // The Windows path of a Linux path (Z: and backslashes when Wine cannot say).
 ustring WindowsPathOf(const std::string& linuxPath);
 
-}  // namespace vantrel::standin::chromium
+}  // namespace vantrel::standin
