@@ -1,3 +1,4 @@
+#include "tools/pack/inspect.h"
 #include "tools/pack/pack_job.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PackJobTest, ADevelopmentBuildCarriesItsDevServer) {
   job_.devUrl = "http://localhost:5173/";
   EXPECT_EQ(PackedText("vtl.dev"), "http://localhost:5173/");
+  RunPackJob(job_);
+  EXPECT_NE(InspectProgram(dir_.File("out.exe")).find("Development build of http://localhost:5173/\n"),
+            std::string::npos);
+  fs::remove(dir_.File("out.exe"));
   for (const char* bad : {"localhost:5173", "ftp://x/", "http://", "http://user@host/", "http://a b/"}) {
     job_.devUrl = bad;
     ExpectFailure("--dev-url \"" + std::string(bad) + "\" cannot be used");

@@ -107,12 +107,13 @@ int wmain(int argc, wchar_t** argv) {
   const auto createFor = [&](const wchar_t* arguments) {
     SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", arguments);
     HRESULT completedWith = E_PENDING;
-    const HRESULT called = create(MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                                      [&completedWith](HRESULT result, ICoreWebView2Environment*) {
-                                        completedWith = result;
-                                        return S_OK;
-                                      })
-                                      .Get());
+    const HRESULT called =
+        create(MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>([&completedWith](
+                                                                                           HRESULT result,
+                                                                                           ICoreWebView2Environment*) {
+                 completedWith = result;
+                 return S_OK;
+               }).Get());
     if (FAILED(called)) return called;
     PumpUntil([&] { return completedWith != E_PENDING; });
     return completedWith;

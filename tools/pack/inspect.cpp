@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "shared/base/errors.h"
+#include "shared/config/dev_build.h"
 #include "platform/mapped_file.h"
 #include "shared/package/package_password.h"
 #include "shared/package/package_bounds.h"
@@ -109,6 +110,10 @@ std::string InspectProgram(const std::string& path) {
     }
   } else {
     out += "vtl.ini: missing\n";
+  }
+  TMemoryStream dev;
+  if (archive.Extract(std::string(kDevUrlEntry), dev, 4096)) {
+    out += "Development build of " + std::string(reinterpret_cast<const char*>(dev.Data()), dev.Size()) + "\n";
   }
 
   try {

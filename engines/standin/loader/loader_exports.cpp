@@ -97,9 +97,10 @@ HRESULT CreateSharing(PCWSTR browserFolder, PCWSTR userDataFolder, ICoreWebView2
   const std::wstring folder = UserDataFolder(userDataFolder);
   const HRESULT claimed = SharedBrowserOptions::Claim(folder, BrowserOptionsText(browserFolder, options), claim);
   if (FAILED(claimed)) {
-    session.Record("{\"refused\":\"CreateCoreWebView2Environment\",\"why\":\"the browser of this user data folder "
-                   "runs with other options\",\"folder\":" +
-                   J(reinterpret_cast<const char16_t*>(folder.c_str())) + "}");
+    session.Record(
+        "{\"refused\":\"CreateCoreWebView2Environment\",\"why\":\"the browser of this user data folder "
+        "runs with other options\",\"folder\":" +
+        J(reinterpret_cast<const char16_t*>(folder.c_str())) + "}");
     starter = [claimed](const std::shared_ptr<HomeThread>&, EngineStarted started) { started(claimed, {}, {}); };
   } else {
     session.KeepForLife(claim);

@@ -18,8 +18,7 @@ class SharedBrowserOptions {
   // claim is then kept in `held` for the process's life. ERROR_INVALID_STATE
   // as an HRESULT when another process (or an earlier environment) uses the
   // folder with other options.
-  static HRESULT Claim(const std::wstring& userDataFolder, const std::string& options,
-                       std::shared_ptr<void>& held);
+  static HRESULT Claim(const std::wstring& userDataFolder, const std::string& options, std::shared_ptr<void>& held);
 };
 
 }  // namespace vantrel::standin
