@@ -130,6 +130,15 @@ TArrayStrings TStrUtils::ExplodeStrings(ustring_view Separator, ustring_view Val
   return parts;
 }
 
+TArrayStrings TStrUtils::ListItems(ustring_view Separator, ustring_view Value) {
+  TArrayStrings items;
+  for (const ustring& part : ExplodeStrings(Separator, Value)) {
+    const ustring_view trimmed = TrimControls(part);
+    if (!trimmed.empty()) items.emplace_back(trimmed);
+  }
+  return items;
+}
+
 ustring TStrUtils::ImplodeStrings(ustring_view Separator, const TArrayStrings& ArrayString) {
   ustring out;
   for (size_t i = 0; i < ArrayString.size(); ++i) {

@@ -29,6 +29,9 @@ class TStrUtils {
   // The JSON string literal of `value` (see the escaping rules in the .cpp).
   static ustring StringToJsonString(ustring_view value);
   static TArrayStrings ExplodeStrings(ustring_view Separator, ustring_view Value);
+  // The parts of a list as written in a configuration value: spaces and
+  // control characters around each trimmed, empty parts left out.
+  static TArrayStrings ListItems(ustring_view Separator, ustring_view Value);
   static ustring ImplodeStrings(ustring_view Separator, const TArrayStrings& ArrayString);
   static ustring GetJavascriptArrayFromMultilineString(ustring_view Value);
   static ustring QuoteJavascript(ustring_view Value);

@@ -82,9 +82,7 @@ std::vector<std::string> PageNamesOf(TPermissionGroup group) {
 
 TAllowList TAllowList::Parse(const ustring& text, std::vector<ustring>* unknownNames) {
   TAllowList list;
-  for (const ustring& item : TStrUtils::ExplodeStrings(u",", text)) {
-    const ustring name(TrimControls(item));
-    if (name.empty()) continue;
+  for (const ustring& name : TStrUtils::ListItems(u",", text)) {
     if (const auto group = GroupNamed(name)) {
       list.bits_ |= BitOf(*group);
     } else if (unknownNames) {

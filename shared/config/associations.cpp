@@ -139,16 +139,6 @@ constexpr const char* kRunnableExtensions[] = {
 
 std::string Quoted(ustring_view name) { return "\"" + Utf16ToUtf8(name) + "\""; }
 
-// The items of a comma-separated key, trimmed, without empty ones.
-std::vector<ustring> Items(const ustring& text) {
-  std::vector<ustring> items;
-  for (const ustring& item : TStrUtils::ExplodeStrings(u",", text)) {
-    const ustring trimmed(TrimControls(item));
-    if (!trimmed.empty()) items.push_back(trimmed);
-  }
-  return items;
-}
-
 void AddOnce(std::vector<ustring>& names, const ustring& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
@@ -193,7 +183,7 @@ std::string FileTypeProblem(ustring_view extension) {
 TAssociations ParseAssociations(const ustring& linkSchemes, const ustring& fileTypes,
                                 std::vector<std::string>* problems) {
   TAssociations result;
-  for (ustring scheme : Items(linkSchemes)) {
+  for (ustring scheme : TStrUtils::ListItems(u",", linkSchemes)) {
     if (scheme.back() == u':') scheme.pop_back();
     const std::string problem = LinkSchemeProblem(scheme);
     if (!problem.empty()) {
@@ -202,7 +192,7 @@ TAssociations ParseAssociations(const ustring& linkSchemes, const ustring& fileT
     }
     AddOnce(result.linkSchemes, Utf8ToUtf16(AsciiLower(Utf16ToUtf8(scheme))));
   }
-  for (const ustring& type : Items(fileTypes)) {
+  for (const ustring& type : TStrUtils::ListItems(u",", fileTypes)) {
     const std::string problem = FileTypeProblem(type);
     if (!problem.empty()) {
       if (problems) problems->push_back("FileTypes: " + Quoted(type) + ": " + problem);

@@ -80,15 +80,6 @@ const TConfigKey& Key(const char* name) {
 
 std::string Quoted(ustring_view value) { return "\"" + Utf16ToUtf8(value) + "\""; }
 
-std::vector<ustring> Items(ustring_view text, const char16_t* separator) {
-  std::vector<ustring> items;
-  for (const ustring& item : TStrUtils::ExplodeStrings(separator, text)) {
-    const ustring trimmed(TrimControls(item));
-    if (!trimmed.empty()) items.push_back(trimmed);
-  }
-  return items;
-}
-
 // scheme "://" host [":" port] ["/"], scheme http or https.
 bool IsWebOrigin(const ustring& text) {
   const auto address = SplitWebAddress(text);
@@ -131,7 +122,7 @@ std::vector<std::string> ValueProblems(const TConfigKey& key, const ustring& val
       if (value != u"Windows") problems.push_back(Quoted(value) + " names no style of the program; allowed: Windows");
       break;
     case K::Origins:
-      for (const ustring& origin : Items(value, u",")) {
+      for (const ustring& origin : TStrUtils::ListItems(u",", value)) {
         if (!IsWebOrigin(origin)) problems.push_back(Quoted(origin) + " is not an origin; allowed: " + key.allowed);
       }
       break;
@@ -143,7 +134,7 @@ std::vector<std::string> ValueProblems(const TConfigKey& key, const ustring& val
       break;
     }
     case K::Scope:
-      for (const ustring& entry : Items(value, u";")) {
+      for (const ustring& entry : TStrUtils::ListItems(u";", value)) {
         const std::string text = Utf16ToUtf8(entry);
         if (text[0] == '$') {
           const bool known = std::any_of(std::begin(kScopeVariables), std::end(kScopeVariables), [&](const char* v) {
