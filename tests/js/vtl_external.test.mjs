@@ -174,12 +174,17 @@ test("thousands of simultaneous calls are answered in linear work and time", asy
     assert.equal(results[n - 1], n - 1);
     return { ms, deliveries: deliveries() };
   };
-  const best = async (n) => {
-    const runs = [await run(n), await run(n), await run(n)];
-    return { ms: Math.min(...runs.map((r) => r.ms)), deliveries: runs[0].deliveries };
-  };
+  // The best of five rounds each, taken in turns, so that a pause of the
+  // machine (a collection, another process) does not fall on one size only.
   await run(2000);  // warm the engine up
-  const five = await best(5000), ten = await best(10000);
+  const five = { ms: Infinity }, ten = { ms: Infinity };
+  for (let round = 0; round < 5; round++) {
+    for (const [n, best] of [[5000, five], [10000, ten]]) {
+      const { ms, deliveries } = await run(n);
+      best.ms = Math.min(best.ms, ms);
+      best.deliveries = deliveries;
+    }
+  }
   assert.equal(five.deliveries, 5000, "one delivery a reply");
   assert.equal(ten.deliveries, 10000);
   console.log(`    5,000 calls: ${five.ms.toFixed(1)} ms; 10,000 calls: ${ten.ms.toFixed(1)} ms (ratio ${(ten.ms / five.ms).toFixed(2)})`);
