@@ -52,6 +52,10 @@ void SetBrowserEnvironment(const TStartupValues& values) {
   SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--disable-logging");
   SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
   SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", nullptr);
+  // The newer channel overrides would let the user's environment pick a
+  // preview build of the runtime for this app.
+  SetEnvironmentVariableW(L"WEBVIEW2_CHANNEL_SEARCH_KIND", nullptr);
+  SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNELS", nullptr);
 }
 
 void DeleteAppFolderAndStop(IStartupHost& host, const TStartupValues& values, int message) {

@@ -14,12 +14,13 @@ test_runtime_present_writes_loader_once_and_sets_environment() {
   pack_app "$(prov_ini $id)"
   # Inherited values are replaced or removed.
   WEBVIEW2_BROWSER_EXECUTABLE_FOLDER='C:\elsewhere' WEBVIEW2_RELEASE_CHANNEL_PREFERENCE=1 \
+    WEBVIEW2_CHANNEL_SEARCH_KIND=1 WEBVIEW2_RELEASE_CHANNELS=0,1,2,3 \
     WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--inherited run_exe "$CASE/app.exe"
   assert_eq 0 "$RC" "exit code (prompt closed)"
   cmp -s "$STANDIN_LOADER" "$dir/Win64/WebView2LoaderWin64.dll" || fail "loader library not written from the package"
   assert_contains "$CASE/webview2.jsonl" '"call":"GetAvailableCoreWebView2BrowserVersionString","folder":null'
   assert_contains "$CASE/webview2.jsonl" "\"WEBVIEW2_USER_DATA_FOLDER\":\"C:\\\\users\\\\$(basename "$(dirname "$(dirname "$(wine_local_appdata)")")")\\\\AppData\\\\Local\\\\$id\\\\Win64\\\\\""
-  assert_contains "$CASE/webview2.jsonl" '"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS":"--disable-logging","WEBVIEW2_BROWSER_EXECUTABLE_FOLDER":null,"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE":null'
+  assert_contains "$CASE/webview2.jsonl" '"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS":"--disable-logging","WEBVIEW2_BROWSER_EXECUTABLE_FOLDER":null,"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE":null,"WEBVIEW2_CHANNEL_SEARCH_KIND":null,"WEBVIEW2_RELEASE_CHANNELS":null'
   assert_eq 1 "$(dialog_count)" "only the password prompt was shown"
   assert_contains "$CASE/dialogs.jsonl" '"kind":"form","title":"Provisioning"'
 

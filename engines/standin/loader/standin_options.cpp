@@ -71,8 +71,9 @@ std::string InstalledVersion() {
 }
 
 std::string BrowserEnvironmentJson() {
-  static const char* const kNames[] = {"WEBVIEW2_USER_DATA_FOLDER", "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
-                                       "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"};
+  static const char* const kNames[] = {"WEBVIEW2_USER_DATA_FOLDER",          "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                                       "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
+                                       "WEBVIEW2_CHANNEL_SEARCH_KIND",       "WEBVIEW2_RELEASE_CHANNELS"};
   std::string json = "{";
   for (const char* name : kNames) {
     bool present = false;
