@@ -119,3 +119,6 @@ for mb in sizes:
     print(f"{'vantrel-pack, %s MB app' % mb:58s} {ours[0]*1000:8.0f} ms   zip -0 -P {theirs[0]*1000:8.0f} ms"
           f"   ratio {ours[0]/theirs[0]:.2f}   packer peak memory {ours[1]/1024:.1f} MiB")
 PY
+
+echo "== Page side: simultaneous calls"
+node "$root/bench/page_calls_bench.mjs"

@@ -161,34 +161,21 @@ test("a call whose message cannot be sent fails with the error and leaves nothin
 });
 
 // Every reply reaches one listener that finds its call in the table: the
-// work grows with the number of calls, not with its square.
-test("thousands of simultaneous calls are answered in linear work and time", async () => {
-  const run = async (n) => {
-    const { vtl, posted, reply, deliveries } = loadPage();
-    const started = process.hrtime.bigint();
+// work grows with the number of calls, not with its square (one listener
+// per pending call would deliver each reply to all of them). The time this
+// takes is measured by bench/page_calls_bench.mjs.
+test("thousands of simultaneous calls are answered in linear work", async () => {
+  for (const n of [5000, 10000]) {
+    const { vtl, posted, reply, deliveries, listeners } = loadPage();
     const calls = [];
     for (let i = 0; i < n; i++) calls.push(vtl.hello());
+    assert.equal(listeners.size, 1, "one listener for every pending call");
     for (let i = n - 1; i >= 0; i--) reply(posted[i].uuid, true, i);
     const results = await Promise.all(calls);
-    const ms = Number(process.hrtime.bigint() - started) / 1e6;
     assert.equal(results[n - 1], n - 1);
-    return { ms, deliveries: deliveries() };
-  };
-  // The best of five rounds each, taken in turns, so that a pause of the
-  // machine (a collection, another process) does not fall on one size only.
-  await run(2000);  // warm the engine up
-  const five = { ms: Infinity }, ten = { ms: Infinity };
-  for (let round = 0; round < 5; round++) {
-    for (const [n, best] of [[5000, five], [10000, ten]]) {
-      const { ms, deliveries } = await run(n);
-      best.ms = Math.min(best.ms, ms);
-      best.deliveries = deliveries;
-    }
+    assert.equal(deliveries(), n, "one delivery a reply");
+    assert.equal(listeners.size, 0, "no listener once every call is answered");
   }
-  assert.equal(five.deliveries, 5000, "one delivery a reply");
-  assert.equal(ten.deliveries, 10000);
-  console.log(`    5,000 calls: ${five.ms.toFixed(1)} ms; 10,000 calls: ${ten.ms.toFixed(1)} ms (ratio ${(ten.ms / five.ms).toFixed(2)})`);
-  assert.ok(ten.ms <= 3 * five.ms + 20, `10,000 calls took ${ten.ms} ms, 5,000 took ${five.ms} ms`);
 });
 
 test("the store's values travel as JSON text, and what JSON cannot hold is refused", async () => {
