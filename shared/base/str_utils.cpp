@@ -62,14 +62,49 @@ ustring PercentDecodeUtf8(ustring_view text) {
   return Utf8ToUtf16(bytes);
 }
 
-ustring ReplaceAll(ustring_view text, ustring_view from, ustring_view to) {
-  ustring out;
+namespace {
+template <typename Text, typename View>
+Text ReplaceEvery(View text, View from, View to) {
+  Text out;
   size_t start = 0;
-  for (size_t at; (at = text.find(from, start)) != ustring_view::npos; start = at + from.size()) {
+  for (size_t at; (at = text.find(from, start)) != View::npos; start = at + from.size()) {
     out.append(text.substr(start, at - start));
     out.append(to);
   }
   out.append(text.substr(start));
+  return out;
+}
+}  // namespace
+
+ustring ReplaceAll(ustring_view text, ustring_view from, ustring_view to) {
+  return ReplaceEvery<ustring>(text, from, to);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  return ReplaceEvery<std::string>(text, from, to);
+}
+
+std::string EscapeMarkup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
   return out;
 }
 

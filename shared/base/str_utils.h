@@ -63,5 +63,8 @@ ustring PercentDecodeUtf8(ustring_view text);
 
 // Replaces every occurrence of `from` (non-empty) by `to`.
 ustring ReplaceAll(ustring_view text, ustring_view from, ustring_view to);
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// UTF-8 text for HTML or XML, in content or a quoted attribute: & < > " escaped.
+std::string EscapeMarkup(std::string_view text);
 
 }  // namespace vantrel

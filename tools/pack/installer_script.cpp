@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "shared/base/str_utils.h"
 #include "shared/config/shell_registration.h"
 
 namespace vantrel::pack {
@@ -19,12 +20,6 @@ TShellApp ShellAppOf(const InstallerSpec& spec) {
   app.programPath = ustring(1, static_cast<char16_t>(kProgramMark));
   app.associations = spec.associations;
   return app;
-}
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
 }
 
 // A string in an NSIS script's double quotes: $ and " and line ends escaped.
@@ -58,32 +53,8 @@ std::string NsisWithProgram(const ustring& text, const InstallerSpec& spec) {
                     "$INSTDIR\\" + name.substr(1, name.size() - 2));
 }
 
-// Text in an XML attribute's double quotes.
-std::string Xml(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '$':
-        out += "$$";
-        break;  // WiX would read $(...) as a variable
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+// Text in an XML attribute's double quotes; WiX would read $(...) as a variable.
+std::string Xml(const std::string& text) { return ReplaceAll(EscapeMarkup(text), "$", "$$"); }
 
 // Windows Installer formats [names] in registry values: a literal bracket
 // is written [\[] and [\]].

@@ -1,10 +1,11 @@
 #include "tools/pack/installers.h"
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 #include "shared/base/errors.h"
 #include "tools/pack/external_tool.h"
+#include "tools/pack/file_bytes.h"
 #include "tools/pack/program_icon.h"
 
 namespace fs = std::filesystem;
@@ -27,64 +28,47 @@ std::string RequireTool(const char* program, const char* package, const char* wh
   return path;
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) throw EFileError("Cannot write \"" + path + "\"");
-}
-
-// Removes the temporary files however the build ends.
-struct TemporaryFiles {
-  std::vector<std::string> paths;
-  ~TemporaryFiles() {
-    std::error_code ec;
-    for (const auto& path : paths) fs::remove(fs::u8path(path), ec);
-  }
-};
-
 using MakeSource = std::string (*)(const InstallerSpec&);
 
 void Build(const InstallerSpec& spec, const SigningKeys& signing, MakeSource makeSource, const char* sourceExtension,
            const std::vector<std::string>& command, const char* what) {
-  TemporaryFiles temporary;
   InstallerSpec building = spec;
-  building.outputPath = spec.outputPath + ".tmp";
-  const std::string source = spec.outputPath + sourceExtension;
+  TempFile output(spec.outputPath + ".tmp"), source(spec.outputPath + sourceExtension);
+  building.outputPath = output.Path();
   // wixl finds files only relative to its source's folder.
-  std::error_code relativeError;
-  const fs::path relative =
-      fs::relative(fs::u8path(spec.programFile), fs::absolute(fs::u8path(source)).parent_path(), relativeError);
-  if (!relativeError && !relative.empty()) building.programFile = relative.u8string();
+  const fs::path sourceFolder = fs::absolute(fs::u8path(source.Path())).parent_path();
+  const auto relativeToSource = [&](const std::string& path) {
+    std::error_code ec;
+    const fs::path relative = fs::relative(fs::absolute(fs::u8path(path)), sourceFolder, ec);
+    return ec || relative.empty() ? path : relative.u8string();
+  };
+  building.programFile = relativeToSource(spec.programFile);
   // Without an icon of its own the installer shows the program's.
+  std::optional<TempFile> icon;
   if (building.iconPath.empty()) {
-    const std::vector<uint8_t> icon = ProgramIconFile(spec.programFile);
-    if (!icon.empty()) {
-      const std::string iconPath = spec.outputPath + ".ico";
-      WriteText(iconPath, std::string(icon.begin(), icon.end()));
-      temporary.paths.push_back(iconPath);
-      building.iconPath = fs::u8path(iconPath).filename().u8string();
+    const std::vector<uint8_t> iconBytes = ProgramIconFile(spec.programFile);
+    if (!iconBytes.empty()) {
+      icon.emplace(spec.outputPath + ".ico");
+      WriteFileBytes(icon->Path(), iconBytes);
+      building.iconPath = relativeToSource(icon->Path());
     }
   } else {
-    const fs::path iconRelative = fs::relative(fs::absolute(fs::u8path(building.iconPath)),
-                                               fs::absolute(fs::u8path(source)).parent_path(), relativeError);
-    if (!relativeError && !iconRelative.empty()) building.iconPath = iconRelative.u8string();
+    building.iconPath = relativeToSource(building.iconPath);
   }
-  temporary.paths.push_back(building.outputPath);
-  temporary.paths.push_back(source);
-  WriteText(source, makeSource(building));
+  WriteFileBytes(source.Path(), makeSource(building));
   std::vector<std::string> args = command;
   for (std::string& arg : args) {
-    if (arg == "{source}") arg = source;
-    if (arg == "{output}") arg = building.outputPath;
+    if (arg == "{source}") arg = source.Path();
+    if (arg == "{output}") arg = output.Path();
   }
   const int code = RunTool(args);
   std::error_code ec;
-  if (code != 0 || !fs::is_regular_file(fs::u8path(building.outputPath), ec)) {
+  if (code != 0 || !fs::is_regular_file(fs::u8path(output.Path()), ec)) {
     throw EVantrelError(std::string(what) + " failed (" + fs::path(args[0]).filename().string() + " exit code " +
                         std::to_string(code) + ") for \"" + spec.outputPath + "\"");
   }
-  if (!signing.Empty()) SignProgram(building.outputPath, signing);
-  fs::rename(fs::u8path(building.outputPath), fs::u8path(spec.outputPath), ec);
+  if (!signing.Empty()) SignProgram(output.Path(), signing);
+  fs::rename(fs::u8path(output.Path()), fs::u8path(spec.outputPath), ec);
   if (ec) throw EFileError("Cannot write \"" + spec.outputPath + "\": " + ec.message());
 }
 }  // namespace

@@ -77,19 +77,6 @@ void VerifyPackage(const std::string& path, uint64_t packageStart, const std::ve
   if (!same) throw EVantrelError("The package written to \"" + path + "\" does not read back as written");
 }
 
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  ~TempFile() {
-    std::error_code ec;
-    fs::remove(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace
 
 std::vector<PackageEntry> CollectEntries(const PackJob& job) {

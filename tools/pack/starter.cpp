@@ -2,10 +2,11 @@
 
 #include <filesystem>
 #include <cctype>
-#include <fstream>
 
 #include "shared/base/errors.h"
+#include "shared/base/str_utils.h"
 #include "shared/config/config_keys.h"
+#include "tools/pack/file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -57,17 +58,6 @@ if (!window.vtl) {
 }
 )";
 
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
-
-void Write(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out.flush()) throw EFileError("Cannot write \"" + path.u8string() + "\"");
-}
 }  // namespace
 
 std::string WriteStarter(const std::string& dir) {
@@ -96,17 +86,13 @@ std::string WriteStarter(const std::string& dir) {
   if (name.empty()) name = "My App";
 
   // With a byte-order mark: the program reads vtl.ini as UTF-8 only then.
-  Write(files[0], "\xEF\xBB\xBF" + CommentedConfig({{"ID", "com.example." + id},
-                                                    {"Name", name},
-                                                    {"DirName", "app"},
-                                                    {"SecureOrigin", "1"},
-                                                    {"Allow", "store, files.read"}}));
-  std::string html = kIndexHtml;
-  std::string escaped;
-  for (const char c : name)
-    escaped += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
-  Write(files[1], Replace(html, "%NAME%", escaped));
-  Write(files[2], kMainJs);
+  WriteFileBytes(files[0].u8string(), "\xEF\xBB\xBF" + CommentedConfig({{"ID", "com.example." + id},
+                                                                        {"Name", name},
+                                                                        {"DirName", "app"},
+                                                                        {"SecureOrigin", "1"},
+                                                                        {"Allow", "store, files.read"}}));
+  WriteFileBytes(files[1].u8string(), ReplaceAll(kIndexHtml, "%NAME%", EscapeMarkup(name)));
+  WriteFileBytes(files[2].u8string(), kMainJs);
   std::string written;
   for (const fs::path& file : files) written += file.u8string() + "\n";
   return written;
