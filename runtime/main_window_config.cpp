@@ -37,7 +37,7 @@ TMainWindowConfig ReadMainWindowConfig(const TMemIniFile& ini) {
   // A negative size reads as the default.
   const auto size = [&](const char* key) {
     const int value = ConfigInteger(ini, key);
-    return value < 0 ? ConfigInteger(TMemIniFile(), key) : value;
+    return value < 0 ? ConfigDefaultInteger(key) : value;
   };
   TMainWindowConfig config;
   config.AllowDebug = ConfigBool(ini, "AllowDebug");
@@ -55,8 +55,9 @@ TMainWindowConfig ReadMainWindowConfig(const TMemIniFile& ini) {
 }
 
 ustring MainWindowStartPage(const std::vector<ustring>& arguments, const ustring& appId, const ustring& indexHtml,
-                            bool secureOrigin) {
+                            bool secureOrigin, const ustring& devUrl) {
   if (arguments.size() == 2 && arguments[0] == appId) return arguments[1];
+  if (!devUrl.empty()) return devUrl;
   return (secureOrigin ? ustring(kSecureAppOrigin) + u"/" : ustring(u"file:///")) + indexHtml;
 }
 

@@ -133,7 +133,7 @@ void TMainForm::FormCreate() {
     place = remembered->bounds;
     FStartMaximized = remembered->maximized;
   }
-  const ustring caption = FValues.DevUrl.empty() ? FValues.AppName : DevelopmentTitle(FValues.AppName, FValues.DevUrl);
+  const ustring caption = WindowTitle(FValues.AppName, FValues.DevUrl);
   CreateWindowExW(styles.exStyle | (FConfig.StayOnTop ? WS_EX_TOPMOST : 0), kClassName, win32::W(caption), styles.style,
                   place.left, place.top, place.width, place.height, nullptr, nullptr, instance, this);
   if (!FHandle) throw EVantrelError("The main window could not be created");
@@ -193,10 +193,8 @@ void TMainForm::FormCreate() {
   form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
 
   form.SetStartPageURL(
-      !FValues.DevUrl.empty() && !FValues.ChildInstance
-          ? FValues.DevUrl
-          : MainWindowStartPage(FValues.ChildInstance ? win32::CommandLineArguments() : std::vector<ustring>(),
-                                FValues.AppID, FValues.AppIndexHtml, secureOrigin));
+      MainWindowStartPage(FValues.ChildInstance ? win32::CommandLineArguments() : std::vector<ustring>(), FValues.AppID,
+                          FValues.AppIndexHtml, secureOrigin, FValues.DevUrl));
   // While the dev server is away the browser shows its error page: the
   // address is tried again until the server answers.
   if (!FValues.DevUrl.empty()) SetTimer(FHandle, kDevServerRetryTimer, 2000, nullptr);
@@ -381,7 +379,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::EdgeBrowserDocumentTitleChanged(const ustring& title) {
   // A development build says so in its title, whatever the page calls itself.
-  SetWindowTextW(FHandle, win32::W(FValues.DevUrl.empty() ? title : DevelopmentTitle(title, FValues.DevUrl)));
+  SetWindowTextW(FHandle, win32::W(WindowTitle(title, FValues.DevUrl)));
 }
 
 void TMainForm::BrowserExternalModuleAppCloseRequest() {

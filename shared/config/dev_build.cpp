@@ -17,7 +17,8 @@ std::string DevUrlProblem(ustring_view url) {
   return "";
 }
 
-ustring DevelopmentTitle(const ustring& title, const ustring& devUrl) {
+ustring WindowTitle(const ustring& title, const ustring& devUrl) {
+  if (devUrl.empty()) return title;
   return title + u" \u2014 development build (" + devUrl + u")";
 }
 

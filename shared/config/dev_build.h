@@ -17,7 +17,8 @@ inline constexpr char kDevUrlEntry[] = "vtl.dev";
 // absolute http or https address with a host, no spaces, no user name.
 std::string DevUrlProblem(ustring_view url);
 
-// What the window's title shows beside the page's title in a development build.
-ustring DevelopmentTitle(const ustring& title, const ustring& devUrl);
+// The window's title for a page's `title`: the same, and in a development
+// build (`devUrl` not empty) with a mark that says so.
+ustring WindowTitle(const ustring& title, const ustring& devUrl);
 
 }  // namespace vantrel

@@ -99,6 +99,11 @@ TEST(MainWindowConfig, StartPage) {
       {{id, u"file:///page2.html", u"x"}, u"index.html", u"file:///index.html"},
   };
   for (const auto& c : cases) EXPECT_EQ(MainWindowStartPage(c.arguments, id, c.index), c.page);
+  // A development build opens its dev server; a window it opens, its own address.
+  const ustring dev = u"http://localhost:5173/";
+  EXPECT_EQ(MainWindowStartPage({}, id, u"index.html", true, dev), dev);
+  EXPECT_EQ(MainWindowStartPage({id, u"http://localhost:5173/b.html"}, id, u"index.html", true, dev),
+            u"http://localhost:5173/b.html");
 }
 
 }  // namespace
