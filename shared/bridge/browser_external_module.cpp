@@ -458,8 +458,7 @@ void TBrowserExternalModule::ExecExitFullscreen(const ustring&) {
   FInFullscreen = false;
   if (FMainForm) {
     FMainForm->SetWindowState(TWindowState::Normal);
-    const int border =
-        FProjectINI ? ConfigInteger(*FProjectINI, "WindowBorder") : ConfigInteger(TMemIniFile(), "WindowBorder");
+    const int border = FProjectINI ? ConfigInteger(*FProjectINI, "WindowBorder") : ConfigDefaultInteger("WindowBorder");
     FMainForm->SetBorderStyle(BorderStyleFromConfig(border));
   }
 }

@@ -174,8 +174,10 @@ ustring ConfigText(const TMemIniFile& ini, const char* key) {
   return ini.ReadString(u"App", Utf8ToUtf16(key), Utf8ToUtf16(Key(key).defaultText));
 }
 
+int ConfigDefaultInteger(const char* key) { return ParseIniInteger(Utf8ToUtf16(Key(key).defaultText)).value_or(0); }
+
 int ConfigInteger(const TMemIniFile& ini, const char* key) {
-  return ini.ReadInteger(u"App", Utf8ToUtf16(key), ParseIniInteger(Utf8ToUtf16(Key(key).defaultText)).value_or(0));
+  return ini.ReadInteger(u"App", Utf8ToUtf16(key), ConfigDefaultInteger(key));
 }
 
 bool ConfigBool(const TMemIniFile& ini, const char* key) { return ConfigInteger(ini, key) != 0; }

@@ -46,6 +46,8 @@ ustring ConfigText(const TMemIniFile& ini, const char* key);
 int ConfigInteger(const TMemIniFile& ini, const char* key);
 bool ConfigBool(const TMemIniFile& ini, const char* key);
 uint32_t ConfigColour(const TMemIniFile& ini, const char* key);
+// The table's default of a number key.
+int ConfigDefaultInteger(const char* key);
 
 struct TConfigProblem {
   int line = 0;  // 1-based; 0 for the file as a whole
