@@ -13,6 +13,7 @@
 #include "engines/standin/scenario.h"
 #include "engines/standin/session.h"
 
+using namespace vantrel;
 using namespace vantrel::standin;
 
 namespace {
@@ -58,54 +59,58 @@ EngineStarter StarterFromEnvironment() {
 // arguments, language, channel and sign-in choice, from the call and the
 // environment variables that override it.
 std::string BrowserOptionsText(PCWSTR browserFolder, ICoreWebView2EnvironmentOptions* options) {
-  const auto text = [](LPWSTR value) {
-    std::string utf8 = value ? vantrel::Utf16ToUtf8(vantrel::TakeCoTaskString(value)) : std::string();
-    return utf8;
-  };
   std::string arguments, language;
   BOOL singleSignOn = FALSE;
   if (options) {
     LPWSTR value = nullptr;
-    if (SUCCEEDED(options->get_AdditionalBrowserArguments(&value))) arguments = text(value);
+    if (SUCCEEDED(options->get_AdditionalBrowserArguments(&value))) arguments = TakeCoTaskStringAsUtf8(value);
     value = nullptr;
-    if (SUCCEEDED(options->get_Language(&value))) language = text(value);
+    if (SUCCEEDED(options->get_Language(&value))) language = TakeCoTaskStringAsUtf8(value);
     options->get_AllowSingleSignOnUsingOSPrimaryAccount(&singleSignOn);
   }
-  return "browser=" + (browserFolder ? vantrel::Utf16ToUtf8(reinterpret_cast<const char16_t*>(browserFolder)) : "") +
-         "\nenvironment=" + BrowserEnvironmentJson() + "\narguments=" + arguments + "\nlanguage=" + language +
-         "\nsso=" + (singleSignOn ? "1" : "0");
+  return "browser=" + Utf16ToUtf8(FromWide(browserFolder)) + "\nenvironment=" + BrowserEnvironmentJson() +
+         "\narguments=" + arguments + "\nlanguage=" + language + "\nsso=" + (singleSignOn ? "1" : "0");
 }
 
 // The user data folder: the variable overrides the call; without either,
 // WebView2 puts it beside the program.
 std::wstring UserDataFolder(PCWSTR userDataFolder) {
-  wchar_t value[32768];
-  const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", value, 32768);
-  if (length > 0 && length < 32768) return std::wstring(value, length);
+  const std::string named = NamedUserDataFolder();
+  if (!named.empty()) {
+    const ustring wide = Utf8ToUtf16(named);
+    return std::wstring(wide.begin(), wide.end());
+  }
   if (userDataFolder && *userDataFolder) return userDataFolder;
   wchar_t program[MAX_PATH * 4];
   const DWORD programLength = GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
   return std::wstring(program, programLength) + L".WebView2";
 }
 
-// Creates an environment unless its folder's browser runs with other options.
+// Creates an environment unless its folder's browser runs with other
+// options. The claim is made as the environment starts, after the call
+// passed the apartment check: a refused call claims nothing.
 HRESULT CreateSharing(PCWSTR browserFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
                       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   Session& session = EnvironmentSession();
-  EngineStarter starter = StarterFromEnvironment();
-  std::shared_ptr<void> claim;
   const std::wstring folder = UserDataFolder(userDataFolder);
-  const HRESULT claimed = SharedBrowserOptions::Claim(folder, BrowserOptionsText(browserFolder, options), claim);
-  if (FAILED(claimed)) {
-    session.Record(
-        "{\"refused\":\"CreateCoreWebView2Environment\",\"why\":\"the browser of this user data folder "
-        "runs with other options\",\"folder\":" +
-        J(reinterpret_cast<const char16_t*>(folder.c_str())) + "}");
-    starter = [claimed](const std::shared_ptr<HomeThread>&, EngineStarted started) { started(claimed, {}, {}); };
-  } else {
-    session.KeepForLife(claim);
-  }
-  return session.CreateEnvironment(handler, starter);
+  const std::string optionsText = BrowserOptionsText(browserFolder, options);
+  EngineStarter engine = StarterFromEnvironment();
+  if (!engine) engine = ScriptedEngineStarter();
+  const EngineStarter sharing = [&session, folder, optionsText, engine](const std::shared_ptr<HomeThread>& home,
+                                                                        EngineStarted started) {
+    std::shared_ptr<void> claim;
+    const HRESULT claimed = SharedBrowserOptions::Claim(folder, optionsText, claim);
+    if (FAILED(claimed)) {
+      session.Record(
+          "{\"refused\":\"CreateCoreWebView2Environment\",\"why\":\"the browser of this user data folder "
+          "runs with other options\",\"folder\":" +
+          J(folder.c_str()) + "}");
+      return started(claimed, {}, {});
+    }
+    session.KeepForLife(std::move(claim));
+    engine(home, std::move(started));
+  };
+  return session.CreateEnvironment(handler, sharing);
 }
 
 HRESULT ReportVersion(const char* call, PCWSTR folder, LPWSTR* versionInfo) {

@@ -83,10 +83,11 @@ std::string BrowserEnvironmentJson() {
   return json + "}";
 }
 
+std::string NamedUserDataFolder() { return Variable("WEBVIEW2_USER_DATA_FOLDER"); }
+
 std::string UserDataFolderOnLinux() {
-  bool present = false;
-  const std::string folder = Variable("WEBVIEW2_USER_DATA_FOLDER", &present);
-  if (!present || folder.empty()) return {};
+  const std::string folder = NamedUserDataFolder();
+  if (folder.empty()) return {};
   std::string linux = LinuxPathOf(Utf8ToUtf16(folder));
   if (linux.empty() || linux[0] != '/') return {};  // not under Wine
   while (linux.size() > 1 && linux.back() == '/') linux.pop_back();

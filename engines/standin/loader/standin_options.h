@@ -27,6 +27,9 @@ Config ConfigFromEnvironment();
 std::string InstalledVersion();
 // {"WEBVIEW2_USER_DATA_FOLDER": ..., ...} with null for absent variables.
 std::string BrowserEnvironmentJson();
+// The user data folder the program names by WEBVIEW2_USER_DATA_FOLDER
+// (UTF-8); empty when it names none.
+std::string NamedUserDataFolder();
 // The Linux path of the user data folder the program names
 // (WEBVIEW2_USER_DATA_FOLDER); empty when none is named or Wine cannot say.
 std::string UserDataFolderOnLinux();
