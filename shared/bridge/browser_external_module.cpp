@@ -119,9 +119,7 @@ void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustri
     const ustring idText = root.ReadRequiredText(u"id");
     const ustring uuid = root.ReadRequiredText(u"uuid");
     const TBridgeObject data = root.ReadRequiredObject(u"data");
-    FMessageFiles = std::move(files);
-    if (const auto id = BridgeTextToInt32(idText)) Dispatch(*id, uuid, data);
-    FMessageFiles.clear();
+    if (const auto id = BridgeTextToInt32(idText)) Dispatch(*id, uuid, data, files);
   } catch (const std::exception& error) {
     // Nothing may reach the browser: the call stays unanswered.
     FLastCallError = error.what();
@@ -168,7 +166,8 @@ void TBrowserExternalModule::ShowNextDialog() {
   CommandEnded();
 }
 
-void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBridgeObject& data) {
+void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBridgeObject& data,
+                                      const std::vector<std::optional<ustring>>& files) {
   using F = TBridgeFunction;
   switch (static_cast<F>(id)) {
     case F::Hello:
@@ -206,7 +205,7 @@ void TBrowserExternalModule::Dispatch(int32_t id, const ustring& uuid, const TBr
     case F::GetArgs:
       return PostSuccessResponse(uuid, Utf8ToUtf16(ArgumentsJson(FProgramArguments)));
     case F::FilePaths:
-      return PostSuccessResponse(uuid, Utf8ToUtf16(PathsJson(FMessageFiles)));
+      return PostSuccessResponse(uuid, Utf8ToUtf16(PathsJson(files)));
     case F::SelectFolder:
       return ExecSelectFolder(uuid, data);
     case F::MessageDialog:

@@ -99,7 +99,9 @@ class TBrowserExternalModule {
   static ustring ReplyText(const ustring& uuid, const ustring& result, bool success);
 
  private:
-  void Dispatch(int32_t id, const ustring& uuid, const TBridgeObject& data);
+  // `files`: the paths of the File objects posted with the call.
+  void Dispatch(int32_t id, const ustring& uuid, const TBridgeObject& data,
+                const std::vector<std::optional<ustring>>& files);
   void PostResponse(const ustring& uuid, const ustring& result, bool success);
   void PostSuccessResponse(const ustring& uuid, const ustring& result) { PostResponse(uuid, result, true); }
   void PostErrorResponse(const ustring& uuid, const ustring& result) { PostResponse(uuid, result, false); }
@@ -162,7 +164,6 @@ class TBrowserExternalModule {
   std::unique_ptr<TNativeServices> FServices;
   std::vector<ustring> FConfigProblems;
   std::vector<ustring> FProgramArguments;
-  std::vector<std::optional<ustring>> FMessageFiles;  // of the message being handled
   TFileDialogSettings FFileOpenDialog;
   TFileDialogSettings FFileSaveDialog;
   std::string FLastCallError;
