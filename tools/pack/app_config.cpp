@@ -33,7 +33,7 @@ AppConfig ReadAppConfig(const std::string& iniPath) {
   config.allow = TAllowList::Parse(ini.ReadString(u"App", u"Allow", u""), &unknownAllowNames);
   for (const ustring& name : unknownAllowNames) config.unknownAllowNames.push_back(Utf16ToUtf8(name));
   config.associations = ParseAssociations(ini.ReadString(u"App", u"LinkSchemes", u""),
-                                          ini.ReadString(u"App", u"FileTypes", u""), &config.associationProblems);
+                                          ini.ReadString(u"App", u"FileTypes", u""), nullptr);
   for (const ustring& key : ini.KeyNames(u"App")) {
     if (!IsKnownKey(key)) config.unknownKeys.push_back(Utf16ToUtf8(key));
   }
@@ -60,11 +60,6 @@ void CheckAppConfig(const AppConfig& config) {
     if (!found.warning && found.line > 0) valueProblems += "\n  " + DescribeProblem(config.path, found);
   }
   if (!valueProblems.empty()) throw EVantrelError(where + "holds values the program cannot use:" + valueProblems);
-  if (!config.associationProblems.empty()) {
-    std::string text = where + "names what cannot be registered:";
-    for (const std::string& associationProblem : config.associationProblems) text += "\n  [App] " + associationProblem;
-    throw EVantrelError(text);
-  }
 }
 
 std::vector<uint8_t> WithDirName(const AppConfig& config, const std::string& dirName) {

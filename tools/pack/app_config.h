@@ -18,8 +18,7 @@ struct AppConfig {
   std::vector<std::string> unknownAllowNames;  // names in Allow of no group
   std::vector<std::string> unknownKeys;        // keys of [App] the program does not read
   TAssociations associations;                  // LinkSchemes and FileTypes
-  std::vector<std::string> associationProblems;
-  std::vector<uint8_t> bytes;  // the file as it is
+  std::vector<uint8_t> bytes;                  // the file as it is
 };
 
 // Reads the file; throws EFileError when it cannot be read.

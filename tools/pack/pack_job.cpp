@@ -222,11 +222,12 @@ PackResult RunPackJob(const PackJob& job) {
   for (const auto& w : written) result.contentSize += w.size;
   result.packageSize = packageSize;
   RenameFile(Utf8ToUtf16(tempExe.Path()), Utf8ToUtf16(output.string()));
+  if (job.setupPath.empty() && job.msiPath.empty()) return result;
+  InstallerSpec spec = InstallerSpecOf(job);
   for (const auto& [path, make, phase] :
        {std::tuple{&job.setupPath, &MakeSetup, "Setup"}, std::tuple{&job.msiPath, &MakeMsi, "MSI"}}) {
     if (path->empty()) continue;
     if (job.onProgress) job.onProgress(phase, 0, 1);
-    InstallerSpec spec = InstallerSpecOf(job);
     spec.outputPath = *path;
     make(spec, job.signing);
   }
