@@ -244,4 +244,28 @@ for line in open(sys.argv[1], encoding="utf-8"):
 }
 
 # probe_json SCRIPT: the JSON text a probe's script made (JSON.stringify(...)).
-probe_json() { probe_result "$1" | python3 -c 'import json, sys; print(json.loads(sys.stdin.read()))'; }
+# Fails, showing how the run ended, when the run recorded no result for it.
+probe_json() {
+  local result
+  result=$(probe_result "$1")
+  if [ -z "$result" ]; then
+    fail "the run gave no result for the probe: $1"
+    show_run_end
+    return 1
+  fi
+  python3 -c 'import json, sys; print(json.loads(sys.argv[1]))' "$result"
+}
+
+# show_run_end: how the case's last run ended (exit code, the transcript's
+# last lines, the program's error output, its message boxes), on stderr.
+show_run_end() {
+  {
+    echo "    exit code: ${RC:-none}"
+    local file
+    for file in webview2.jsonl stderr.txt dialogs.jsonl; do
+      [ -s "$CASE/$file" ] || continue
+      echo "    last lines of $file:"
+      tail -n 25 "$CASE/$file" | cut -c1-400 | sed 's/^/      /'
+    done
+  } >&2
+}

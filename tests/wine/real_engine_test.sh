@@ -24,7 +24,7 @@ wait-for window.__written === true
 close-window"
   assert_eq 0 "$RC" "exit code"
   local log
-  log=$(probe_result "$log_script" | python3 -c 'import json,sys; print(json.loads(sys.stdin.read()))')
+  log=$(probe_json "$log_script")
   echo "$log" | sed 's/^/    page log: /'
   for expected in 'hello → "2021.10"' 'isRuntime → true' 'writeTextFile → true' 'fileExists → true' \
     'dirExists → true' 'getTempDir → "C:\\' 'getUserDocumentsDir → "C:\\' 'getUserDesktopDir → "C:\\' \
@@ -68,7 +68,7 @@ run_fixture() {
   run_chromium "wait-for window.__fixtureDone === true
 probe $table
 close-window"
-  FIXTURE_JSON=$(probe_result "$table" | python3 -c 'import json,sys; print(json.loads(sys.stdin.read()))')
+  FIXTURE_JSON=$(probe_json "$table")
   python3 -c 'import json, sys
 rows = json.loads(sys.argv[2])
 print("    Today'"'"'s web app at %s: %d of %d work" % (sys.argv[1], sum(r["ok"] for r in rows.values()), len(rows)))
