@@ -45,6 +45,7 @@ set(VANTREL_CORE_SOURCES
   shared/config/associations.cpp
   shared/config/shell_registration.cpp
   shared/config/config_keys.cpp
+  shared/config/scope_entries.cpp
   shared/config/dev_build.cpp
   shared/config/web_address.cpp
 )

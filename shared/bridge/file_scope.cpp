@@ -2,6 +2,7 @@
 
 #include "shared/base/str_utils.h"
 #include "shared/base/text_file.h"
+#include "shared/config/scope_entries.h"
 
 namespace vantrel {
 
@@ -37,28 +38,26 @@ bool IsReservedName(ustring_view name) {
 TFileScope TFileScope::Parse(const ustring& text, const std::map<ustring, ustring>& variables,
                              std::vector<ustring>* problems) {
   TFileScope scope;
-  for (const ustring& item : TStrUtils::ExplodeStrings(u";", text)) {
-    ustring entry(TrimControls(item));
-    if (entry.empty()) continue;
-    scope.set_ = true;
-    if (entry[0] == u'$') {
-      const size_t end = entry.find_first_of(u"\\/");
-      ustring name = entry.substr(1, end == ustring::npos ? ustring::npos : end - 1);
-      for (auto& c : name) c = Fold(c);
-      const auto found = variables.find(name);
-      if (found == variables.end() || found->second.empty()) {
-        if (problems) problems->push_back(u"unknown folder variable in FileScope: " + entry);
-        continue;
-      }
-      entry = PathWithSeparator(found->second) + (end == ustring::npos ? ustring() : entry.substr(end + 1));
-    }
-    const bool absolute = (entry.size() >= 3 && entry[1] == u':' && IsSeparator(entry[2])) ||
-                          (entry.size() >= 2 && IsSeparator(entry[0]) && IsSeparator(entry[1]));
-    if (!absolute) {
-      if (problems) problems->push_back(u"FileScope folder is not a full path: " + entry);
+  const TScopeEntries parsed = ParseScopeEntries(text);
+  // A scope whose entries are all bad admits nothing, not everything.
+  scope.set_ = parsed.given;
+  if (problems) {
+    for (const auto& [problem, entry] : parsed.problems)
+      problems->push_back(problem == TScopeProblem::UnknownVariable ? u"unknown folder variable in FileScope: " + entry
+                                                                    : u"FileScope folder is not a full path: " + entry);
+  }
+  for (const TScopeEntry& entry : parsed.entries) {
+    if (entry.variable.empty()) {
+      scope.folders_.push_back(entry.path);
       continue;
     }
-    scope.folders_.push_back(entry);
+    const auto found = variables.find(entry.variable);
+    if (found == variables.end() || found->second.empty()) {
+      // A known folder this machine does not have.
+      if (problems) problems->push_back(u"unknown folder variable in FileScope: " + entry.written);
+      continue;
+    }
+    scope.folders_.push_back(PathWithSeparator(found->second) + entry.path);
   }
   return scope;
 }

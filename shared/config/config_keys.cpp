@@ -1,7 +1,6 @@
 #include "shared/config/config_keys.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <stdexcept>
 
@@ -11,6 +10,7 @@
 #include "shared/config/app_id.h"
 #include "shared/config/associations.h"
 #include "shared/config/mem_ini_file.h"
+#include "shared/config/scope_entries.h"
 #include "shared/config/web_address.h"
 
 namespace vantrel {
@@ -70,8 +70,6 @@ const std::vector<TConfigKey> kKeys = {
      "file types that open the app once registered"},
 };
 
-const char* kScopeVariables[] = {"$APPDATA", "$DOCUMENTS", "$DESKTOP", "$TEMP", "$APP"};
-
 const TConfigKey& Key(const char* name) {
   const TConfigKey* key = FindConfigKey(Utf8ToUtf16(name));
   if (!key) throw std::logic_error(std::string("vtl.ini key not in the table: ") + name);
@@ -79,12 +77,6 @@ const TConfigKey& Key(const char* name) {
 }
 
 std::string Quoted(ustring_view value) { return "\"" + Utf16ToUtf8(value) + "\""; }
-
-// scheme "://" host [":" port] ["/"], scheme http or https.
-bool IsWebOrigin(const ustring& text) {
-  const auto address = SplitWebAddress(text);
-  return address && IsHostAndPort(address->authority) && (address->rest.empty() || address->rest == "/");
-}
 
 // Why `value` is not a valid value of `key`, or empty.
 std::vector<std::string> ValueProblems(const TConfigKey& key, const ustring& value,
@@ -123,7 +115,12 @@ std::vector<std::string> ValueProblems(const TConfigKey& key, const ustring& val
       break;
     case K::Origins:
       for (const ustring& origin : TStrUtils::ListItems(u",", value)) {
-        if (!IsWebOrigin(origin)) problems.push_back(Quoted(origin) + " is not an origin; allowed: " + key.allowed);
+        bool withPath = false;
+        if (!IsTrustedOriginText(origin, &withPath)) {
+          problems.push_back(Quoted(origin) + " is not an origin; allowed: " + key.allowed);
+        } else if (withPath) {
+          warnings.push_back(Quoted(origin) + ": only its origin (scheme, host and port) is trusted, every path of it");
+        }
       }
       break;
     case K::Groups: {
@@ -134,21 +131,11 @@ std::vector<std::string> ValueProblems(const TConfigKey& key, const ustring& val
       break;
     }
     case K::Scope:
-      for (const ustring& entry : TStrUtils::ListItems(u";", value)) {
-        const std::string text = Utf16ToUtf8(entry);
-        if (text[0] == '$') {
-          const bool known = std::any_of(std::begin(kScopeVariables), std::end(kScopeVariables), [&](const char* v) {
-            const std::string variable(v);
-            return AsciiLower(text.substr(0, variable.size())) == AsciiLower(variable) &&
-                   (text.size() == variable.size() || text[variable.size()] == '\\' || text[variable.size()] == '/');
-          });
-          if (!known) problems.push_back(Quoted(entry) + " starts with an unknown variable; allowed: " + key.allowed);
-        } else if (!(text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
-                     (text[2] == '\\' || text[2] == '/')) &&
-                   text.rfind("\\\\", 0) != 0) {
-          problems.push_back(Quoted(entry) + " is not an absolute folder; allowed: " + key.allowed);
-        }
-      }
+      for (const auto& [problem, entry] : ParseScopeEntries(value).problems)
+        problems.push_back(Quoted(entry) +
+                           (problem == TScopeProblem::UnknownVariable ? " starts with an unknown variable"
+                                                                      : " is not an absolute folder") +
+                           "; allowed: " + key.allowed);
       break;
     case K::Schemes:
     case K::FileTypes: {

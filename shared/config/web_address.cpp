@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "shared/base/text_file.h"
+
 namespace vantrel {
 
 std::optional<TWebAddress> SplitWebAddress(ustring_view url) {
@@ -21,7 +23,10 @@ std::optional<TWebAddress> SplitWebAddress(ustring_view url) {
 }
 
 bool IsHostAndPort(const std::string& authority) {
-  const size_t colon = authority.rfind(':');
+  // The port's colon is the last one after any "]" of an IPv6 address.
+  const size_t bracket = authority.rfind(']');
+  size_t colon = authority.rfind(':');
+  if (bracket != std::string::npos && colon != std::string::npos && colon < bracket) colon = std::string::npos;
   const std::string host = authority.substr(0, colon);
   if (colon != std::string::npos) {
     const std::string port = authority.substr(colon + 1);
@@ -29,9 +34,20 @@ bool IsHostAndPort(const std::string& authority) {
     const int number = std::stoi(port);
     if (number == 0 || number > 65535) return false;
   }
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    return std::all_of(host.begin() + 1, host.end() - 1,
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
+  }
   return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
   });
+}
+
+bool IsTrustedOriginText(ustring_view text, bool* withPath) {
+  const auto address = SplitWebAddress(TrimControls(text));
+  if (!address || !IsHostAndPort(address->authority)) return false;
+  if (withPath) *withPath = !address->rest.empty() && address->rest != "/";
+  return true;
 }
 
 }  // namespace vantrel

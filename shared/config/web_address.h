@@ -17,7 +17,14 @@ struct TWebAddress {
 // nothing for another scheme.
 std::optional<TWebAddress> SplitWebAddress(ustring_view url);
 
-// Whether `authority` is a host name or address with an optional port 1-65535.
+// Whether `authority` is a host name, an IPv4 address or a bracketed IPv6
+// address, with an optional port 1-65535 (no user name).
 bool IsHostAndPort(const std::string& authority);
+
+// Whether `text` may be an entry of vtl.ini's TrustedOrigins: "http://" or
+// "https://", a host and an optional port (what the program and the packer
+// both go by). `withPath`: a path, query or fragment follows, which plays
+// no part (only the origin is trusted).
+bool IsTrustedOriginText(ustring_view text, bool* withPath = nullptr);
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 #include "shared/hosting/app_origin.h"
 
+#include "shared/base/str_utils.h"
 #include "shared/base/text_file.h"
+#include "shared/config/web_address.h"
 
 namespace vantrel {
 
@@ -78,13 +80,9 @@ std::optional<TOrigin> ParseOrigin(ustring_view url) {
 }
 
 TAppOrigins::TAppOrigins(bool secureOrigin, const ustring& trustedList) : FSecureOrigin(secureOrigin) {
-  size_t start = 0;
-  while (start <= trustedList.size()) {
-    size_t comma = trustedList.find(u',', start);
-    if (comma == ustring::npos) comma = trustedList.size();
-    const ustring_view item = TrimControls(ustring_view(trustedList).substr(start, comma - start));
-    if (auto origin = ParseOrigin(item); origin && !origin->host.empty()) FTrusted.push_back(*origin);
-    start = comma + 1;
+  for (const ustring& item : TStrUtils::ListItems(u",", trustedList)) {
+    if (!IsTrustedOriginText(item)) continue;
+    if (auto origin = ParseOrigin(item)) FTrusted.push_back(*origin);
   }
 }
 

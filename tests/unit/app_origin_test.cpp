@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/config/web_address.h"
+
 namespace vantrel {
 namespace {
 
@@ -53,6 +55,30 @@ TEST(AppOrigin, OwnPagesAreFoundByOriginNotByPrefix) {
     EXPECT_EQ(trusted.IsAppPage(c.url), c.trusted) << url;
   }
   EXPECT_EQ(trusted.Trusted().size(), 3u);
+}
+
+// TrustedOrigins entries are taken by the rule the packer checks them by:
+// web origins with a plain host; anything else trusts nothing.
+TEST(AppOrigin, TrustedEntriesFollowThePackersRule) {
+  const struct {
+    const char16_t* entry;
+    const char16_t* page;  // a page of the entry's origin
+    bool trusted;
+  } cases[] = {
+      {u"https://portal.example.com", u"https://portal.example.com/a", true},
+      {u"http://[::1]:5173/", u"http://[::1]:5173/index.html", true},
+      {u"https://x.test/app/?q", u"https://x.test/other", true},  // the packer warns: only the origin counts
+      {u"wss://chat.example", u"wss://chat.example/", false},
+      {u"https://user@portal.example", u"https://portal.example/", false},
+      {u"https:\\portal.example", u"https://portal.example/", false},
+      {u"https:///portal.example", u"https://portal.example/", false},
+      {u"https://port_al.example", u"https://port_al.example/", false},
+  };
+  for (const auto& c : cases) {
+    const TAppOrigins origins(false, c.entry);
+    EXPECT_EQ(origins.IsAppPage(c.page), c.trusted) << Utf16ToUtf8(c.entry);
+    EXPECT_EQ(IsTrustedOriginText(c.entry), c.trusted) << Utf16ToUtf8(c.entry);
+  }
 }
 
 TEST(AppOrigin, ParsesPortsAndRefusesBrokenAuthorities) {

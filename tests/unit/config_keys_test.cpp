@@ -43,10 +43,11 @@ TEST(ConfigKeys, BadValuesAreFoundWithTheirLineAndWhatIsAllowed) {
       {"InstallFormColor=0xFF0000FF", "InstallFormColor", "is not a colour"},
       {"Theme=Dark", "Theme", "allowed: Windows"},
       {"TrustedOrigins=https://ok.example, example.com", "TrustedOrigins", "\"example.com\" is not an origin"},
-      {"TrustedOrigins=https://example.com/path", "TrustedOrigins", "is not an origin"},
+      {"TrustedOrigins=https://user@example.com", "TrustedOrigins", "is not an origin"},
       {"TrustedOrigins=http://localhost:99999", "TrustedOrigins", "is not an origin"},
       {"FileScope=$APPDATA;$HOME\\x", "FileScope", "\"$HOME\\x\" starts with an unknown variable"},
       {"FileScope=relative\\folder", "FileScope", "is not an absolute folder"},
+      {"FileScope=1:\\folder", "FileScope", "is not an absolute folder"},
       {"LinkSchemes=https", "LinkSchemes", "browsers or Windows handle this scheme"},
       {"FileTypes=.exe", "FileTypes", "Windows runs files of this type"},
       {"ID=a/b", "ID", "cannot be used"},
@@ -64,8 +65,8 @@ TEST(ConfigKeys, BadValuesAreFoundWithTheirLineAndWhatIsAllowed) {
 TEST(ConfigKeys, GoodValuesAndOtherSectionsPass) {
   EXPECT_TRUE(Check(kValid + "AllowInstances=1\nWidth=$400\nHeight=0x300\nInstallFormColor=$FF00001A\n"
                              "InstallFormColor=0x00FF8800\nTheme=Windows\nWindowBorder=5\n"
-                             "TrustedOrigins=https://example.com, http://localhost:5173/\n"
-                             "FileScope=$APPDATA;$DOCUMENTS\\Notes;C:\\Data;\\\\server\\share\n"
+                             "TrustedOrigins=https://example.com, http://localhost:5173/, http://[::1]:8080\n"
+                             "FileScope=$APPDATA;$documents\\Notes;C:\\Data;\\\\server\\share;//nas/files\n"
                              "Allow=files.read, store\nLinkSchemes=notes\nFileTypes=.note\nMinWidth=300\nMaxWidth=900\n"
                              "Unknown=whatever\nWidth=\n[Other]\nWidth=wide\n")
                   .empty());
@@ -89,6 +90,11 @@ TEST(ConfigKeys, WholeFileProblems) {
   EXPECT_EQ(DescribeProblem("vtl.ini", groups[0]),
             "\"vtl.ini\", line 5: [App] Allow: \"clipbord\" names no group of calls; allowed: comma-separated: "
             "files.read, files.write, shell, window, clipboard, store");
+  // A path after a trusted origin plays no part: said, not refused.
+  const auto path = Check(kValid + "TrustedOrigins=https://example.com/app/\n");
+  ASSERT_EQ(path.size(), 1u);
+  EXPECT_TRUE(path[0].warning);
+  EXPECT_NE(path[0].text.find("only its origin"), std::string::npos) << path[0].text;
 }
 
 TEST(ConfigKeys, TheProgramReadsTheTablesDefaults) {

@@ -1,0 +1,55 @@
+#include "shared/config/scope_entries.h"
+
+#include "shared/base/str_utils.h"
+#include "shared/base/text_file.h"
+
+namespace vantrel {
+
+namespace {
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+ustring AsciiUpper(ustring text) {
+  for (char16_t& c : text)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return text;
+}
+}  // namespace
+
+const std::vector<ustring>& ScopeVariableNames() {
+  static const std::vector<ustring> kNames = {u"APPDATA", u"DOCUMENTS", u"DESKTOP", u"TEMP", u"APP"};
+  return kNames;
+}
+
+bool IsAbsoluteFolder(ustring_view path) {
+  return (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == u':' && IsSeparator(path[2])) ||
+         (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]));
+}
+
+TScopeEntries ParseScopeEntries(const ustring& text) {
+  TScopeEntries result;
+  for (const ustring& item : TStrUtils::ExplodeStrings(u";", text)) {
+    const ustring entry(TrimControls(item));
+    if (entry.empty()) continue;
+    result.given = true;
+    if (entry[0] == u'$') {
+      // The name runs to the first separator: "$APPDATA\Notes", "$TEMP".
+      const size_t end = entry.find_first_of(u"\\/");
+      ustring name = AsciiUpper(entry.substr(1, end == ustring::npos ? ustring::npos : end - 1));
+      bool known = false;
+      for (const ustring& variable : ScopeVariableNames()) known = known || name == variable;
+      if (!known) {
+        result.problems.emplace_back(TScopeProblem::UnknownVariable, entry);
+        continue;
+      }
+      result.entries.push_back({entry, name, end == ustring::npos ? ustring() : entry.substr(end + 1)});
+    } else if (IsAbsoluteFolder(entry)) {
+      result.entries.push_back({entry, ustring(), entry});
+    } else {
+      result.problems.emplace_back(TScopeProblem::NotAbsolute, entry);
+    }
+  }
+  return result;
+}
+
+}  // namespace vantrel
