@@ -189,7 +189,11 @@ std::vector<TConfigProblem> CheckConfigLines(const std::vector<ustring>& lines) 
     const size_t equals = line.find(u'=');
     const ustring_view name = equals == ustring_view::npos ? line : TrimRightControls(line.substr(0, equals));
     const TConfigKey* key = FindConfigKey(name);
-    if (!key) continue;
+    if (!key) {
+      if (!name.empty())
+        problems.push_back({lineNumber, Utf16ToUtf8(name), "the program does not know this key (a typo?)", true});
+      continue;
+    }
     const ustring value = equals == ustring_view::npos ? ustring() : ustring(TrimLeftControls(line.substr(equals + 1)));
     std::vector<std::string> warnings;
     if (!value.empty()) {

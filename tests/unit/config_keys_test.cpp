@@ -68,7 +68,7 @@ TEST(ConfigKeys, GoodValuesAndOtherSectionsPass) {
                              "TrustedOrigins=https://example.com, http://localhost:5173/, http://[::1]:8080\n"
                              "FileScope=$APPDATA;$documents\\Notes;C:\\Data;\\\\server\\share;//nas/files\n"
                              "Allow=files.read, store\nLinkSchemes=notes\nFileTypes=.note\nMinWidth=300\nMaxWidth=900\n"
-                             "Unknown=whatever\nWidth=\n[Other]\nWidth=wide\n")
+                             "Width=\n[Other]\nWidth=wide\nUnknown=whatever\n")
                   .empty());
 }
 
@@ -90,6 +90,12 @@ TEST(ConfigKeys, WholeFileProblems) {
   EXPECT_EQ(DescribeProblem("vtl.ini", groups[0]),
             "\"vtl.ini\", line 5: [App] Allow: \"clipbord\" names no group of calls; allowed: comma-separated: "
             "files.read, files.write, shell, window, clipboard, store");
+  // A key of no meaning (a typo) is said with its line; the program goes on without it.
+  const auto typo = Check(kValid + "Widht=900\n");
+  ASSERT_EQ(typo.size(), 1u);
+  EXPECT_TRUE(typo[0].warning);
+  EXPECT_EQ(DescribeProblem("vtl.ini", typo[0]),
+            "\"vtl.ini\", line 5: [App] Widht: the program does not know this key (a typo?)");
   // A path after a trusted origin plays no part: said, not refused.
   const auto path = Check(kValid + "TrustedOrigins=https://example.com/app/\n");
   ASSERT_EQ(path.size(), 1u);

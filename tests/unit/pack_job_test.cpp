@@ -190,8 +190,8 @@ TEST_F(PackJobTest, UnknownKeysAreWarnedAboutButPacked) {
   job_.onWarning = [&](const std::string& text) { warnings.push_back(text); };
   RunPackJob(job_);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("\"heigth\""), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[0].find("vtl.ini"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("vtl.ini\", line 5: [App] heigth: the program does not know this key"), std::string::npos)
+      << warnings[0];
 }
 
 TEST_F(PackJobTest, ModuleScriptsWithoutTheSecureOriginGetOneHint) {
@@ -231,7 +231,7 @@ TEST_F(PackJobTest, CallsOfGroupsNotAllowedAreWarnedAbout) {
         "app.js\" calls vtl.store.set, but vtl.ini's Allow key does not list \"store\""}},
       {"Allow=Files.Read", {"\"store\""}},
       {"Allow=files.read,store", {}},
-      {"Allow=files.read,store,clipbord", {"Allow names no group of calls: \"clipbord\""}},
+      {"Allow=files.read,store,clipbord", {"line 5: [App] Allow: \"clipbord\" names no group of calls"}},
   };
   for (const auto& c : cases) {
     test::WriteText(dir_.File("vtl.ini"), std::string("[App]\nID=x\nName=X\nDirName=site\n") + c.allow + "\n");

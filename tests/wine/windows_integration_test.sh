@@ -281,7 +281,7 @@ test_real_engine_a_development_build_follows_its_dev_server() {
   # The same address in a release package's vtl.ini is only an unknown key.
   mv "$CASE/webview2.jsonl" "$CASE/webview2-development.jsonl"
   pack_app "[App]\nID=com.vantrel.test.dev\nName=Dev\nDirName=app\nDevUrl=http://127.0.0.1:$port/\n" 2>"$CASE/pack.txt"
-  assert_contains "$CASE/pack.txt" 'does not know [App] key "DevUrl"'
+  assert_contains "$CASE/pack.txt" '[App] DevUrl: the program does not know this key'
   start_dev_server "$CASE/web" "$port"
   RUN_TIMEOUT=60 run_chromium "wait-for document.readyState === 'complete' && document.title !== ''
 probe document.title

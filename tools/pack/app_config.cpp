@@ -13,7 +13,6 @@
 namespace vantrel::pack {
 
 namespace {
-bool IsKnownKey(const ustring& key) { return FindConfigKey(key) != nullptr; }
 
 std::string Trimmed(const ustring& text) { return Utf16ToUtf8(TrimControls(text)); }
 }  // namespace
@@ -29,19 +28,13 @@ AppConfig ReadAppConfig(const std::string& iniPath) {
   config.dirName = Trimmed(ini.ReadString(u"App", u"DirName", u""));
   config.indexHtml = Utf16ToUtf8(ini.ReadString(u"App", u"IndexHtml", u"index.html"));
   config.secureOrigin = ini.ReadBool(u"App", u"SecureOrigin", false);
-  std::vector<ustring> unknownAllowNames;
-  config.allow = TAllowList::Parse(ini.ReadString(u"App", u"Allow", u""), &unknownAllowNames);
-  for (const ustring& name : unknownAllowNames) config.unknownAllowNames.push_back(Utf16ToUtf8(name));
+  config.allow = TAllowList::Parse(ini.ReadString(u"App", u"Allow", u""));
   config.associations = ParseAssociations(ini.ReadString(u"App", u"LinkSchemes", u""),
                                           ini.ReadString(u"App", u"FileTypes", u""), nullptr);
-  for (const ustring& key : ini.KeyNames(u"App")) {
-    if (!IsKnownKey(key)) config.unknownKeys.push_back(Utf16ToUtf8(key));
-  }
-  std::sort(config.unknownKeys.begin(), config.unknownKeys.end());
   return config;
 }
 
-void CheckAppConfig(const AppConfig& config) {
+std::vector<std::string> CheckAppConfig(const AppConfig& config) {
   const std::string where = "\"" + config.path + "\": ";
   for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"ID", &config.id},
                                    {"Name", &config.name},
@@ -54,12 +47,17 @@ void CheckAppConfig(const AppConfig& config) {
   if (!problem.empty()) throw EVantrelError(where + "[App] ID \"" + config.id + "\" cannot be used: " + problem);
   // Every value at once, each with its line and what is allowed.
   std::string valueProblems;
+  std::vector<std::string> warnings;
   for (const TConfigProblem& found :
        CheckConfigLines(SplitLines(DecodeTextWithBom(config.bytes.data(), config.bytes.size())))) {
-    // Missing keys were judged above, with --dir-name in mind.
-    if (!found.warning && found.line > 0) valueProblems += "\n  " + DescribeProblem(config.path, found);
+    if (found.warning) {
+      warnings.push_back(DescribeProblem(config.path, found));
+    } else if (found.line > 0) {  // missing keys were judged above, with --dir-name in mind
+      valueProblems += "\n  " + DescribeProblem(config.path, found);
+    }
   }
   if (!valueProblems.empty()) throw EVantrelError(where + "holds values the program cannot use:" + valueProblems);
+  return warnings;
 }
 
 std::vector<uint8_t> WithDirName(const AppConfig& config, const std::string& dirName) {

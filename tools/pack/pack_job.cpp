@@ -84,12 +84,9 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
   const AppConfig config = ReadAppConfig(job.iniPath);
   AppConfig checked = config;
   if (!job.dirName.empty()) checked.dirName = job.dirName;
-  CheckAppConfig(checked);
-  if (job.onWarning) {
-    for (const std::string& key : config.unknownKeys) {
-      job.onWarning("\"" + job.iniPath + "\": the program does not know [App] key \"" + key + "\" (a typo?)");
-    }
-  }
+  const std::vector<std::string> configWarnings = CheckAppConfig(checked);
+  if (job.onWarning)
+    for (const std::string& warning : configWarnings) job.onWarning(warning);
   std::string dirName = checked.dirName;
   while (!dirName.empty() && (dirName.back() == '/' || dirName.back() == '\\')) dirName.pop_back();
 
@@ -147,9 +144,6 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
     }
   }
   if (job.onWarning) {
-    for (const std::string& name : config.unknownAllowNames)
-      job.onWarning("\"" + job.iniPath + "\": [App] Allow names no group of calls: \"" + name +
-                    "\" (the groups: files.read, files.write, shell, window, clipboard, store)");
     for (const std::string& warning : CallsNotAllowed(appFiles, config.allow)) job.onWarning(warning);
   }
   entries.insert(entries.end(), appFiles.begin(), appFiles.end());

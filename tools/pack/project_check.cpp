@@ -17,19 +17,20 @@ CheckReport CheckProject(const std::string& iniPath, const std::string& appDir) 
     report.errors.push_back(error.what());
     return report;
   }
+  std::vector<std::string> configWarnings;
   for (const TConfigProblem& problem : CheckConfigLines(SplitLines(DecodeTextWithBom(bytes.data(), bytes.size())))) {
-    (problem.warning ? report.warnings : report.errors).push_back(DescribeProblem(iniPath, problem));
+    (problem.warning ? configWarnings : report.errors).push_back(DescribeProblem(iniPath, problem));
   }
-  if (appDir.empty() || !report.errors.empty()) return report;
-  // The folder as packing reads it; its own warnings about Allow are the
-  // ones reported above.
+  if (appDir.empty() || !report.errors.empty()) {
+    report.warnings = std::move(configWarnings);
+    return report;
+  }
+  // The folder as packing reads it, which says the file's warnings too.
   PackJob job;
   job.appDir = appDir;
   job.iniPath = iniPath;
   job.noLoader = true;
-  job.onWarning = [&](const std::string& text) {
-    if (text.find("] Allow names no group") == std::string::npos) report.warnings.push_back(text);
-  };
+  job.onWarning = [&](const std::string& text) { report.warnings.push_back(text); };
   try {
     CollectEntries(job);
   } catch (const std::exception& error) {
