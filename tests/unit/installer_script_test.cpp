@@ -94,9 +94,36 @@ TEST(InstallerScript, TheMsiUpgradesByTheAppsIdentity) {
   EXPECT_TRUE(Has(wix, "UpgradeCode=\"" + StableGuid("com.example.notes/upgrade") + "\""));
   EXPECT_TRUE(Has(wix, "<MajorUpgrade "));
   EXPECT_TRUE(Has(wix, "InstallScope=\"perUser\""));
+}
+
+// What another program may own first, the MSI writes through a property
+// that names the real key only when the key is free or the app's own; it
+// names a place of the app's own otherwise. The packer adds the actions.
+TEST(InstallerScript, TheMsiReplacesAndRemovesNoOtherProgramsRegistration) {
+  const std::string wix = WixSource(NotesSpec());
+  // The scheme: every row through VTLKEY1, free by owner or by no command.
   EXPECT_TRUE(Has(wix,
-                  "Key=\"Software\\Classes\\notes\\shell\\open\\command\" Type=\"string\" "
-                  "Value=\"&quot;[INSTALLDIR]Notes.exe&quot; &quot;%1&quot;\""));
+                  "Key=\"[VTLKEY1]\\shell\\open\\command\" Type=\"string\" "
+                  "Value=\"&quot;[INSTALLDIR]Notes.exe&quot; &quot;%1&quot;\""))
+      << wix;
+  EXPECT_TRUE(Has(wix, "Key=\"[VTLKEY1]\" Name=\"VantrelAppId\" Type=\"string\" Value=\"com.example.notes\""));
+  EXPECT_FALSE(Has(wix, "<RegistryValue Root=\"HKCU\" Key=\"Software\\Classes\\notes"));
+  EXPECT_TRUE(Has(wix, "<Property Id=\"VTLKEY1\" Value=\"Software\\Vantrel\\com.example.notes\\Taken\\notes\"/>"));
+  EXPECT_TRUE(Has(wix,
+                  "<RegistrySearch Id=\"VTLOWNER1\" Root=\"HKCU\" Key=\"Software\\Classes\\notes\" "
+                  "Name=\"VantrelAppId\" Type=\"raw\"/>"));
+  // The file type: only its default handler is guarded; its list of
+  // programs and the app's own identifier are written as they are.
+  EXPECT_TRUE(Has(wix, "Key=\"[VTLKEY2]\" Type=\"string\" Value=\"Vantrel.com.example.notes.note\""));
+  EXPECT_TRUE(Has(wix, "Key=\"Software\\Classes\\.note\\OpenWithProgids\" Name=\"Vantrel.com.example.notes.note\""));
+  EXPECT_TRUE(Has(wix, "<Property Id=\"VTLPROGID2\" Value=\"Vantrel.com.example.notes.note\"/>"));
+  const std::vector<MsiKeyAction> actions = MsiKeyActions(NotesSpec());
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(actions[0].property, "VTLKEY1");
+  EXPECT_EQ(actions[0].target, "Software\\Classes\\notes");
+  EXPECT_EQ(actions[0].condition, "VTLOWNER1 = VTLAPP1 OR NOT VTLCOMMAND1");
+  EXPECT_EQ(actions[1].target, "Software\\Classes\\.note");
+  EXPECT_EQ(actions[1].condition, "NOT VTLDEFAULT2 OR VTLDEFAULT2 = VTLPROGID2");
 }
 
 // The installers show the program's own icon: its group as an icon file.

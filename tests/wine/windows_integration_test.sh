@@ -205,8 +205,7 @@ test_real_engine_the_setup_installs_upgrades_and_uninstalls_for_the_user() {
 
   # The MSI holds the same program and the same registrations.
   msiinfo export "$CASE/app-1.1.0.0.msi" File | grep -q $'\tSetup Test.exe\t' || fail "the MSI lacks the program"
-  msiinfo export "$CASE/app-1.1.0.0.msi" Registry | tr -d '\r' | awk -F'\t' 'NR > 3 && $3 ~ /^Software\\Classes/ {print $3 "|" $4 "|" $5}' |
-    sort >"$CASE/msi-rows.txt"
+  msi_rows "$CASE/app-1.1.0.0.msi" >"$CASE/msi-rows.txt"
   sort >"$CASE/setup-rows.txt" <<'ROWS'
 Software\Classes\.vtlsetup\OpenWithProgids|Vantrel.com.vantrel.test.setup.vtlsetup|
 Software\Classes\.vtlsetup||Vantrel.com.vantrel.test.setup.vtlsetup
@@ -221,6 +220,64 @@ Software\Classes\vtltest-setup||URL:Setup Test
 ROWS
   diff "$CASE/setup-rows.txt" "$CASE/msi-rows.txt" >/dev/null || fail "MSI rows: $(diff "$CASE/setup-rows.txt" "$CASE/msi-rows.txt")"
   msiinfo tables "$CASE/app-1.1.0.0.msi" | grep -qx Shortcut || fail "the MSI has no shortcut table"
+}
+
+# msi_rows MSI: the classes rows of an MSI as "key|name|value", sorted, with
+# the keys that the packer's actions set (when free) put in.
+msi_rows() {
+  python3 - "$(msiinfo export "$1" CustomAction)" "$(msiinfo export "$1" Registry)" <<'PY'
+import sys
+table = lambda text: [line.split("\t") for line in text.replace("\r", "").split("\n")[3:] if line]
+keys = {"[%s]" % row[2]: row[3] for row in table(sys.argv[1]) if row[1] == "51"}
+rows = []
+for row in table(sys.argv[2]):
+    key = row[2]
+    for property, target in keys.items():
+        if key.startswith(property):
+            key = target + key[len(property):]
+    if key.startswith("Software\\Classes"):
+        rows.append("%s|%s|%s" % (key, row[3], row[4]))
+print("\n".join(sorted(rows)))
+PY
+}
+
+# The MSI installed for the user: where a link scheme and a file type's
+# default belong to another program, they stay its own through the install
+# and the uninstall; where they are free, the app takes them and gives them
+# back.
+test_the_msi_keeps_other_programs_registrations() {
+  new_case msi
+  echo '<!DOCTYPE html><title>msi</title>' >"$CASE/app/index.html"
+  pack_setup 1.0.0.0 "from the msi"
+  local programs msi
+  programs="$(wine_local_appdata)/Programs/Setup Test"
+  msi=$(winpath "$CASE/app-1.0.0.0.msi")
+  "$WINE" reg add 'HKCU\Software\Classes\.vtlsetup' /ve /d Other.vtlsetup /f >/dev/null 2>&1
+  "$WINE" reg add 'HKCU\Software\Classes\vtltest-setup\shell\open\command' /ve /d 'other.exe "%1"' /f >/dev/null 2>&1
+  timeout 60 "$WINE" msiexec /i "$msi" /qn || fail "the MSI did not install"
+  [ -f "$programs/Setup Test.exe" ] || fail "no program in $programs"
+  assert_eq "Other.vtlsetup" "$(reg_value .vtlsetup)" "another program's default, after installing"
+  assert_eq 'other.exe "%1"' "$(reg_value 'vtltest-setup\shell\open\command')" "another program's scheme, after installing"
+  assert_eq "" "$(reg_value vtltest-setup VantrelAppId)" "the other program's scheme marked as the app's"
+  [ -n "$("$WINE" reg query 'HKCU\Software\Classes\.vtlsetup\OpenWithProgids' /v Vantrel.com.vantrel.test.setup.vtlsetup 2>/dev/null)" ] ||
+    fail "the app is not among the file type's programs"
+  timeout 60 "$WINE" msiexec /x "$msi" /qn || fail "the MSI did not uninstall"
+  [ ! -e "$programs/Setup Test.exe" ] || fail "the program is left"
+  assert_eq "Other.vtlsetup" "$(reg_value .vtlsetup)" "another program's default, after uninstalling"
+  assert_eq 'other.exe "%1"' "$(reg_value 'vtltest-setup\shell\open\command')" "another program's scheme, after uninstalling"
+
+  # Free: the app's own while installed, gone after.
+  "$WINE" reg delete 'HKCU\Software\Classes\.vtlsetup' /f >/dev/null 2>&1
+  "$WINE" reg delete 'HKCU\Software\Classes\vtltest-setup' /f >/dev/null 2>&1
+  timeout 60 "$WINE" msiexec /i "$msi" /qn || fail "the MSI did not install"
+  assert_eq "Vantrel.com.vantrel.test.setup.vtlsetup" "$(reg_value .vtlsetup)" "the file type's default"
+  assert_eq "com.vantrel.test.setup" "$(reg_value vtltest-setup VantrelAppId)" "the scheme's owner"
+  [ -n "$(reg_value 'vtltest-setup\shell\open\command')" ] || fail "the scheme opens nothing"
+  timeout 60 "$WINE" msiexec /x "$msi" /qn || fail "the MSI did not uninstall"
+  assert_eq "" "$(reg_value .vtlsetup)" "the file type's default after uninstalling"
+  assert_eq "" "$(reg_value 'vtltest-setup\shell\open\command')" "the scheme after uninstalling"
+  "$WINE" reg delete 'HKCU\Software\Classes\.vtlsetup' /f >/dev/null 2>&1 || true
+  "$WINE" reg delete 'HKCU\Software\Classes\vtltest-setup' /f >/dev/null 2>&1 || true
 }
 
 # start_dev_server ROOT PORT: the test's dev server, its id in $DEV_SERVER.

@@ -221,6 +221,52 @@ std::string NsisScript(const InstallerSpec& spec) {
   return s;
 }
 
+namespace {
+// One registration guarded by MsiKeyAction: its key, the property that
+// stands for it in the MSI, and the searches its condition reads.
+struct MsiGuard {
+  ustring key;  // relative to Software\Classes
+  MsiKeyAction action;
+  std::vector<std::pair<std::string, TRegistryRow>> searches;  // property, value searched
+  bool wholeScheme;                                            // every row below `key`; else only its default value
+  std::pair<std::string, std::string> compared;                // a property the condition compares with, and its value
+};
+
+std::vector<MsiGuard> MsiGuards(const InstallerSpec& spec) {
+  std::vector<MsiGuard> guards;
+  int n = 0;
+  const auto target = [](const ustring& key) { return MsiFormatted(ClassesKey(key)); };
+  for (const ustring& scheme : spec.associations.linkSchemes) {
+    const std::string i = std::to_string(++n);
+    // Free when it names this app as its owner, or no program opens it.
+    guards.push_back(
+        {scheme,
+         {"VtlKey" + i, "VTLKEY" + i, target(scheme), "VTLOWNER" + i + " = VTLAPP" + i + " OR NOT VTLCOMMAND" + i},
+         {{"VTLOWNER" + i, {scheme, kSchemeOwnerValue, u""}},
+          {"VTLCOMMAND" + i, {scheme + u"\\shell\\open\\command", u"", u""}}},
+         true,
+         {"VTLAPP" + i, spec.appId}});
+  }
+  for (const ustring& type : spec.associations.fileTypes) {
+    const std::string i = std::to_string(++n);
+    // Free when no program is its default, or this app is.
+    guards.push_back(
+        {type,
+         {"VtlKey" + i, "VTLKEY" + i, target(type), "NOT VTLDEFAULT" + i + " OR VTLDEFAULT" + i + " = VTLPROGID" + i},
+         {{"VTLDEFAULT" + i, {type, u"", u""}}},
+         false,
+         {"VTLPROGID" + i, Utf16ToUtf8(FileTypeProgId(Utf8ToUtf16(spec.appId), type))}});
+  }
+  return guards;
+}
+}  // namespace
+
+std::vector<MsiKeyAction> MsiKeyActions(const InstallerSpec& spec) {
+  std::vector<MsiKeyAction> actions;
+  for (const MsiGuard& guard : MsiGuards(spec)) actions.push_back(guard.action);
+  return actions;
+}
+
 std::string WixSource(const InstallerSpec& spec) {
   const TShellApp app = ShellAppOf(spec);
   const std::string program = "[INSTALLDIR]" + MsiFormatted(spec.programName);
@@ -243,6 +289,30 @@ std::string WixSource(const InstallerSpec& spec) {
        "\"/>\n";
   s += "    <Property Id=\"ARPPRODUCTICON\" Value=\"" + iconId + "\"/>\n";
   s += "    <Property Id=\"ARPNOMODIFY\" Value=\"1\"/>\n    <Property Id=\"ARPNOREPAIR\" Value=\"1\"/>\n";
+  const std::vector<MsiGuard> guards = MsiGuards(spec);
+  for (const MsiGuard& guard : guards) {
+    // Until the action finds the key free: a place of the app's own.
+    s += "    <Property Id=\"" + guard.action.property + "\" Value=\"" +
+         Xml("Software\\Vantrel\\" + spec.appId + "\\Taken\\" + Utf16ToUtf8(guard.key)) + "\"/>\n";
+    s += "    <Property Id=\"" + guard.compared.first + "\" Value=\"" + Xml(guard.compared.second) + "\"/>\n";
+    for (const auto& [property, searched] : guard.searches) {
+      s += "    <Property Id=\"" + property + "\">\n      <RegistrySearch Id=\"" + property +
+           "\" Root=\"HKCU\" Key=\"" + Xml(ClassesKey(searched.key)) + "\" Name=\"" + Xml(Utf16ToUtf8(searched.name)) +
+           "\" Type=\"raw\"/>\n    </Property>\n";
+    }
+  }
+  // The key a row is written to: a guarded key through its property.
+  const auto rowKey = [&](const TRegistryRow& row) {
+    for (const MsiGuard& guard : guards) {
+      const bool below = row.key.size() > guard.key.size() && row.key.compare(0, guard.key.size(), guard.key) == 0 &&
+                         row.key[guard.key.size()] == u'\\';
+      if ((guard.wholeScheme && (row.key == guard.key || below)) ||
+          (!guard.wholeScheme && row.onlyIfFree && row.key == guard.key)) {
+        return "[" + guard.action.property + "]" + Utf16ToUtf8(row.key.substr(guard.key.size()));
+      }
+    }
+    return ClassesKey(row.key);
+  };
   s += "    <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n";
   s += "      <Directory Id=\"LocalAppDataFolder\">\n";
   s += "        <Directory Id=\"ProgramsFolder\" Name=\"Programs\">\n";
@@ -255,7 +325,7 @@ std::string WixSource(const InstallerSpec& spec) {
        "\" Name=\"InstallLocation\" Type=\"string\" Value=\"[INSTALLDIR]\" KeyPath=\"yes\"/>\n";
   for (const TRegistryRow& row : RegistrationRows(app)) {
     const std::string value = ReplaceAll(MsiFormatted(Utf16ToUtf8(row.data)), std::string(1, kProgramMark), program);
-    s += "              <RegistryValue Root=\"HKCU\" Key=\"" + Xml(ClassesKey(row.key)) + "\"" +
+    s += "              <RegistryValue Root=\"HKCU\" Key=\"" + Xml(rowKey(row)) + "\"" +
          (row.name.empty() ? "" : " Name=\"" + Xml(Utf16ToUtf8(row.name)) + "\"") + " Type=\"string\" Value=\"" +
          Xml(value) + "\"/>\n";
   }

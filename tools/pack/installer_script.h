@@ -4,6 +4,7 @@
 // Installer package (a WiX source for wixl). Both install the same files,
 // shortcut, uninstall entry and link-scheme and file-type registrations.
 #include <string>
+#include <vector>
 
 #include "shared/config/associations.h"
 
@@ -32,5 +33,18 @@ std::string StableGuid(const std::string& text);
 
 std::string NsisScript(const InstallerSpec& spec);
 std::string WixSource(const InstallerSpec& spec);
+
+// A registration another program may own first (a link scheme, a file
+// type's default handler): the MSI writes its values under the key that the
+// property `property` names, which is a place of the app's own unless the
+// action `action` (run after the search of the current owner, when
+// `condition` holds) sets it to `target`, the real key. Windows Installer
+// does the same at uninstall, so another program's values are never
+// replaced and never removed. wixl writes no such action: the packer adds
+// these rows to the MSI's CustomAction and InstallExecuteSequence tables.
+struct MsiKeyAction {
+  std::string action, property, target, condition;
+};
+std::vector<MsiKeyAction> MsiKeyActions(const InstallerSpec& spec);
 
 }  // namespace vantrel::pack

@@ -1,7 +1,9 @@
 #include "tools/pack/installers.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "shared/base/errors.h"
 #include "tools/pack/external_tool.h"
@@ -30,8 +32,11 @@ std::string RequireTool(const char* program, const char* package, const char* wh
 
 using MakeSource = std::string (*)(const InstallerSpec&);
 
+// Writes the installer's source, runs the tool on it, lets `finish` complete
+// what the tool made, signs it and puts it in place.
 void Build(const InstallerSpec& spec, const SigningKeys& signing, MakeSource makeSource, const char* sourceExtension,
-           const std::vector<std::string>& command, const char* what) {
+           const std::vector<std::string>& command, const char* what,
+           const std::function<void(const std::string& made)>& finish = {}) {
   InstallerSpec building = spec;
   TempFile output(spec.outputPath + ".tmp"), source(spec.outputPath + sourceExtension);
   building.outputPath = output.Path();
@@ -67,6 +72,7 @@ void Build(const InstallerSpec& spec, const SigningKeys& signing, MakeSource mak
     throw EVantrelError(std::string(what) + " failed (" + fs::path(args[0]).filename().string() + " exit code " +
                         std::to_string(code) + ") for \"" + spec.outputPath + "\"");
   }
+  if (finish) finish(output.Path());
   if (!signing.Empty()) SignProgram(output.Path(), signing);
   fs::rename(fs::u8path(output.Path()), fs::u8path(spec.outputPath), ec);
   if (ec) throw EFileError("Cannot write \"" + spec.outputPath + "\": " + ec.message());
@@ -74,7 +80,10 @@ void Build(const InstallerSpec& spec, const SigningKeys& signing, MakeSource mak
 }  // namespace
 
 void CheckSetupTool() { RequireTool("makensis", "nsis", "a setup program"); }
-void CheckMsiTool() { RequireTool("wixl", "wixl", "an MSI package"); }
+void CheckMsiTool() {
+  RequireTool("wixl", "wixl", "an MSI package");
+  RequireTool("msibuild", "msitools", "an MSI package");
+}
 
 void MakeSetup(const InstallerSpec& spec, const SigningKeys& signing) {
   Build(spec, signing, NsisScript, ".nsi",
@@ -83,9 +92,31 @@ void MakeSetup(const InstallerSpec& spec, const SigningKeys& signing) {
 }
 
 void MakeMsi(const InstallerSpec& spec, const SigningKeys& signing) {
+  const std::string msibuild = RequireTool("msibuild", "msitools", "an MSI package");
+  const auto addKeyActions = [&](const std::string& msi) {
+    std::vector<std::string> args = {msibuild, msi};
+    for (const MsiKeyAction& action : MsiKeyActions(spec)) {
+      // Names, validated scheme and type names and property comparisons:
+      // nothing the query's quotes would have to hold.
+      for (const std::string* text : {&action.action, &action.property, &action.target, &action.condition}) {
+        if (text->find('\'') != std::string::npos) throw std::logic_error("a quote in an MSI query: " + *text);
+      }
+      args.insert(args.end(), {"-q", "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('" +
+                                         action.action + "', 51, '" + action.property + "', '" + action.target + "')"});
+      // Right after AppSearch (50), which reads the current owners.
+      args.insert(args.end(), {"-q", "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('" +
+                                         action.action + "', '" + action.condition + "', 51)"});
+    }
+    if (args.size() == 2) return;
+    const int code = RunTool(args);
+    if (code != 0) {
+      throw EVantrelError("Making the MSI package failed (msibuild exit code " + std::to_string(code) + ") for \"" +
+                          spec.outputPath + "\"");
+    }
+  };
   Build(spec, signing, WixSource, ".wxs",
         {RequireTool("wixl", "wixl", "an MSI package"), "-a", "x64", "-o", "{output}", "{source}"},
-        "Making the MSI package");
+        "Making the MSI package", addKeyActions);
 }
 
 }  // namespace vantrel::pack
