@@ -131,4 +131,10 @@ std::string AsciiLower(std::string_view text) {
   return out;
 }
 
+ustring AsciiUpper(ustring text) {
+  for (char16_t& c : text)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return text;
+}
+
 }  // namespace vantrel

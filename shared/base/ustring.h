@@ -27,5 +27,7 @@ bool SameTextIgnoringCase(ustring_view a, ustring_view b);
 
 // ASCII-only lower case for byte strings such as ZIP entry names.
 std::string AsciiLower(std::string_view text);
+// ASCII-only upper case (resource names, registry and variable names).
+ustring AsciiUpper(ustring text);
 
 }  // namespace vantrel

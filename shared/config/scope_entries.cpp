@@ -8,12 +8,6 @@ namespace vantrel {
 namespace {
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-ustring AsciiUpper(ustring text) {
-  for (char16_t& c : text)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  return text;
-}
 }  // namespace
 
 const std::vector<ustring>& ScopeVariableNames() {

@@ -7,12 +7,6 @@ namespace vantrel {
 namespace {
 ustring OpenCommand(const TShellApp& app) { return u"\"" + app.programPath + u"\" \"%1\""; }
 ustring IconOf(const TShellApp& app) { return u"\"" + app.programPath + u"\",0"; }
-
-ustring UpperAscii(ustring text) {
-  for (char16_t& c : text)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  return text;
-}
 }  // namespace
 
 std::vector<TRegistryRow> LinkSchemeRows(const TShellApp& app, const ustring& scheme) {
@@ -28,7 +22,7 @@ std::vector<TRegistryRow> LinkSchemeRows(const TShellApp& app, const ustring& sc
 std::vector<TRegistryRow> FileTypeRows(const TShellApp& app, const ustring& fileType) {
   const ustring progId = FileTypeProgId(app.appId, fileType);
   return {
-      {progId, u"", app.appName + u" " + UpperAscii(fileType.substr(1)) + u" file"},
+      {progId, u"", app.appName + u" " + AsciiUpper(fileType.substr(1)) + u" file"},
       {progId + u"\\DefaultIcon", u"", IconOf(app)},
       {progId + u"\\shell\\open\\command", u"", OpenCommand(app)},
       {fileType + u"\\OpenWithProgids", progId, u""},

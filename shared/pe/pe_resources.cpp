@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "shared/base/ustring.h"
 #include "shared/pe/pe_image.h"
 
 namespace vantrel {
@@ -194,13 +195,8 @@ struct Key {
   uint16_t id = 0;
   bool operator<(const Key& other) const {
     if (name.empty() != other.name.empty()) return !name.empty();
-    if (!name.empty()) return Upper(name) < Upper(other.name);
+    if (!name.empty()) return AsciiUpper(name) < AsciiUpper(other.name);
     return id < other.id;
-  }
-  static std::u16string Upper(std::u16string text) {
-    for (auto& c : text)
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    return text;
   }
 };
 
