@@ -222,6 +222,60 @@ ROWS
   msiinfo tables "$CASE/app-1.1.0.0.msi" | grep -qx Shortcut || fail "the MSI has no shortcut table"
 }
 
+# A running program cannot be replaced: the silent upgrade ends with exit
+# code 2 and changes nothing (the entry keeps the installed version); once
+# the app is closed it goes through. The uninstall waits the same way.
+test_a_silent_setup_over_the_running_app_fails_and_changes_nothing() {
+  new_case setup-running
+  echo '<!DOCTYPE html><meta charset="utf-8"><title>v1</title>' >"$CASE/app/index.html"
+  pack_setup 1.0.0.0 "version one"
+  pack_setup 1.1.0.0 "version two"
+  local programs rc
+  programs="$(wine_local_appdata)/Programs/Setup Test"
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+  timeout 60 "$WINE" "$CASE/setup-1.0.0.0.exe" /S || fail "the setup failed"
+  # The installed app runs (the scripted engine) until the test closes it.
+  printf '%s\n' "wait 60000" >"$CASE/scenario.txt"
+  (
+    VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=90 run_exe "$programs/Setup Test.exe"
+    echo "$RC" >"$CASE/rc"
+  ) &
+  local runner=$!
+  for _ in $(seq 1 100); do
+    grep -q '"call":"Navigate"' "$CASE/webview2.jsonl" 2>/dev/null && break
+    sleep 0.2
+  done
+  set +e
+  timeout 60 "$WINE" "$CASE/setup-1.1.0.0.exe" /S
+  rc=$?
+  # The uninstaller hands over to a copy of itself in the temporary folder
+  # and ends at once: its work is done when the copy has ended.
+  timeout 60 "$WINE" "$programs/Uninstall.exe" /S
+  set -e
+  for _ in $(seq 1 150); do
+    pgrep -fi 'nsu[^/]*\.tmp' >/dev/null || break
+    sleep 0.2
+  done
+  assert_eq 2 "$rc" "the upgrade's exit code while the app runs"
+  cmp -s "$programs/Setup Test.exe" "$CASE/v1.0.0.0/Setup Test.exe" || fail "the running program was changed"
+  assert_eq "1.0.0.0" "$(uninstall_entry com.vantrel.test.setup DisplayVersion)" "the installed version"
+  [ -f "$programs/Setup Test.exe" ] && [ -n "$(uninstall_entry com.vantrel.test.setup)" ] ||
+    fail "the uninstall took something away while the app ran"
+  # The installed program's processes, by their ids.
+  local installed
+  installed=$(pgrep -f 'Programs/Setup Test/Setup Test\.exe' || true)
+  [ -z "$installed" ] || kill $installed 2>/dev/null || true
+  wait "$runner" || true
+  timeout 60 "$WINE" "$CASE/setup-1.1.0.0.exe" /S || fail "the upgrade failed once the app was closed"
+  cmp -s "$programs/Setup Test.exe" "$CASE/v1.1.0.0/Setup Test.exe" || fail "the upgrade did not replace the program"
+  timeout 60 "$WINE" "$programs/Uninstall.exe" /S /REMOVEDATA || fail "the uninstall failed"
+  for _ in $(seq 1 100); do
+    [ ! -e "$programs" ] && break
+    sleep 0.3
+  done
+  [ ! -e "$programs" ] || fail "left after uninstalling: $(ls "$programs")"
+}
+
 # msi_rows MSI: the classes rows of an MSI as "key|name|value", sorted, with
 # the keys that the packer's actions set (when free) put in.
 msi_rows() {

@@ -128,6 +128,34 @@ std::string StableGuid(const std::string& text) {
   return out;
 }
 
+namespace {
+// Waits until the app is closed: Windows keeps a running program's file
+// from being replaced or deleted, and a setup that went on would report
+// success over the old program. Running means the app's instance mutex (named
+// by its ID) exists, or the program cannot be opened for writing (an app that
+// allows many instances has no mutex). With a window the user closes the app
+// and retries; a silent run ends with exit code 2 before any change.
+std::string NsisUntilNotRunning(const InstallerSpec& spec, const std::string& program, const std::string& label) {
+  std::string s;
+  s += "  " + label + ":\n";
+  s += "  StrCpy $2 " + Nsis(spec.appId) + "\n";
+  s += "  System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w r2) p .r1'\n";
+  s += "  StrCmp $1 0 " + label + "_no_mutex\n";
+  s += "  System::Call 'kernel32::CloseHandle(p r1)'\n  Goto " + label + "_running\n";
+  s += "  " + label + "_no_mutex:\n";
+  s += "  IfFileExists " + program + " 0 " + label + "_free\n";
+  s += "  ClearErrors\n  FileOpen $0 " + program + " a\n";
+  s += "  IfErrors 0 " + label + "_writable\n";
+  s += "  " + label + "_running:\n";
+  s += "  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION " +
+       Nsis(spec.appName + " is running. Close it, then choose Retry.") + " /SD IDCANCEL IDRETRY " + label + "\n";
+  s += "  SetErrorLevel 2\n  Quit\n";
+  s += "  " + label + "_writable:\n  FileClose $0\n";
+  s += "  " + label + "_free:\n";
+  return s;
+}
+}  // namespace
+
 std::string NsisScript(const InstallerSpec& spec) {
   const TShellApp app = ShellAppOf(spec);
   const std::string program = NsisAfter("$INSTDIR\\", spec.programName);
@@ -149,7 +177,9 @@ std::string NsisScript(const InstallerSpec& spec) {
   s += "Page directory\nPage instfiles\nUninstPage uninstConfirm\nUninstPage instfiles\n\n";
 
   s += "Section\n  SetShellVarContext current\n  SetOutPath \"$INSTDIR\"\n";
-  s += "  File " + Nsis("/oname=" + spec.programName) + " " + Nsis(spec.programFile) + "\n";
+  s += NsisUntilNotRunning(spec, program, "vtl_program_free");
+  s += "  ClearErrors\n  File " + Nsis("/oname=" + spec.programName) + " " + Nsis(spec.programFile) + "\n";
+  s += "  IfErrors 0 +3\n  SetErrorLevel 2\n  Quit\n";
   s += "  WriteUninstaller \"$INSTDIR\\Uninstall.exe\"\n";
   s += "  CreateShortcut " + shortcut + " " + program + " \"\" " + program + " 0\n";
   int label = 0;
@@ -186,6 +216,7 @@ std::string NsisScript(const InstallerSpec& spec) {
   s += "SectionEnd\n\n";
 
   s += "Section \"Uninstall\"\n  SetShellVarContext current\n";
+  s += NsisUntilNotRunning(spec, program, "vtl_program_free");
   for (const ustring& scheme : app.associations.linkSchemes) {
     const std::string keep = "vtl_keep_" + std::to_string(++label);
     s += "  ReadRegStr $0 HKCU " + Nsis(ClassesKey(scheme)) + " " + Nsis(Utf16ToUtf8(kSchemeOwnerValue)) + "\n";
