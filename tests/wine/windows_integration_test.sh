@@ -239,7 +239,7 @@ test_a_silent_setup_over_the_running_app_fails_and_changes_nothing() {
   (
     VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=90 run_exe "$programs/Setup Test.exe"
     echo "$RC" >"$CASE/rc"
-  ) &
+  ) 2>/dev/null &  # (the shell's word about the process the test ends)
   local runner=$!
   for _ in $(seq 1 100); do
     grep -q '"call":"Navigate"' "$CASE/webview2.jsonl" 2>/dev/null && break
