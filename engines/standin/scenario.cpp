@@ -122,9 +122,24 @@ void Scenario::WaitFor(const std::string& script, std::chrono::steady_clock::tim
   // have lost its browser, and the host made a new one since.
   WebView* web = session_.CurrentWebView();
   if (!web) return answered(u"null");
-  web->Engine().Execute(Utf8ToUtf16(script), [home, answered](HRESULT, const ustring& result) {
+  // A try the browser never answers (a command lost with a renderer it
+  // went to) is given up after a while, so the step still ends at its
+  // deadline; whichever comes first counts.
+  auto settled = std::make_shared<bool>(false);
+  const auto once = [settled, answered](const ustring& result) {
+    if (*settled) return;
+    *settled = true;
+    answered(result);
+  };
+  home->Post(
+      [this, once, script, settled] {
+        if (!*settled) session_.Record("{\"unanswered\":" + J(script) + "}");
+        once(u"null");
+      },
+      kTryLimitMs);
+  web->Engine().Execute(Utf8ToUtf16(script), [home, once](HRESULT, const ustring& result) {
     // Engines may answer inside Execute: the next try always starts afresh.
-    home->Post([answered, result] { answered(result); });
+    home->Post([once, result] { once(result); });
   });
 }
 

@@ -8,7 +8,8 @@
 //   wait MS | after MS STEP   (STEP on its own timer while the sequence goes on)
 //   move-window DX DY | dpi-changed DPI   (what the person or the system does to the host's window)
 //   wait-for SCRIPT   (until the script's result is true, up to 30 s, on whichever
-//                      web view is current: it outlives a browser that dies meanwhile)
+//                      web view is current: it outlives a browser that dies meanwhile;
+//                      a try left unanswered is recorded and counts as false)
 // An engine may know more steps (a real page's click, probe, ...).
 #include <chrono>
 #include <functional>
@@ -39,6 +40,8 @@ class Scenario {
   // step is done (a navigation when the page has loaded).
   void Execute(const Step& step, std::function<void(unsigned)> next);
   // One try of a wait-for step; tries again after 100 ms until `deadline`.
+  // A try without an answer after kTryLimitMs counts as false.
+  static constexpr unsigned kTryLimitMs = 10000;
   void WaitFor(const std::string& script, std::chrono::steady_clock::time_point deadline,
                std::function<void(unsigned)> next);
 

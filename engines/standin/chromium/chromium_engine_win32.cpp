@@ -355,6 +355,23 @@ void ChromiumEngine::RunScript(const std::string& script, std::function<void(HRE
   Send("{\"op\":\"execute\",\"id\":" + std::to_string(id) + ",\"script\":" + JsonQuoteUtf8(script) + "}");
 }
 
+void ChromiumEngine::RunStepScript(const std::string& script, std::function<void(HRESULT, const ustring&)> done) {
+  auto settled = std::make_shared<bool>(false);
+  const auto once = [settled, done](HRESULT result, const ustring& value) {
+    if (*settled) return;
+    *settled = true;
+    done(result, value);
+  };
+  std::shared_ptr<Session> session = home_->sessionPtr();
+  home_->Post(
+      [session, script, settled, once] {
+        if (!*settled) session->Record("{\"unanswered\":" + JsonQuoteUtf8(script) + "}");
+        once(E_FAIL, u"null");
+      },
+      kStepScriptLimitMs);
+  RunScript(script, once);
+}
+
 void ChromiumEngine::Execute(const ustring& script, std::function<void(HRESULT, const ustring&)> done) {
   RunScript(Utf16ToUtf8(script), std::move(done));
 }
@@ -421,7 +438,7 @@ bool ChromiumEngine::PlayStep(const std::string& verb, const std::string& argume
     home_->Post(std::move(next), 200);
   } else if (verb == "probe") {
     std::shared_ptr<Session> session = home_->sessionPtr();
-    RunScript(argument, [session, argument, next](HRESULT, const ustring& result) {
+    RunStepScript(argument, [session, argument, next](HRESULT, const ustring& result) {
       session->Record("{\"probe\":" + JsonQuoteUtf8(argument) + ",\"result\":" + J(result) + "}");
       next();
     });
@@ -461,7 +478,7 @@ void ChromiumEngine::Click(const std::string& selector, std::function<void()> ne
       " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()";
   std::weak_ptr<ChromiumEngine> weak = weak_from_this();
   std::shared_ptr<HomeThread> home = home_;
-  RunScript(script, [weak, home, selector, next](HRESULT, const ustring& result) {
+  RunStepScript(script, [weak, home, selector, next](HRESULT, const ustring& result) {
     auto self = weak.lock();
     rapidjson::Document point;
     const std::string text = Utf16ToUtf8(result);

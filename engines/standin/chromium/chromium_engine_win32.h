@@ -49,6 +49,11 @@ class ChromiumEngine final : public PageEngine, public std::enable_shared_from_t
   void Send(const std::string& op) { link_->Send(op); }
   void Answer(const std::string& requestId, const WebView::HostAnswer& answer);
   void RunScript(const std::string& script, std::function<void(HRESULT, const ustring&)> done);
+  // A scenario step's script: one the browser does not answer within
+  // kStepScriptLimitMs (a command lost with a renderer) ends as null and is
+  // recorded, so the steps go on instead of waiting for ever.
+  void RunStepScript(const std::string& script, std::function<void(HRESULT, const ustring&)> done);
+  static constexpr unsigned kStepScriptLimitMs = 20000;
   // Completes what waits for the helper when its connection is gone.
   void FailPending();
   void Click(const std::string& selector, std::function<void()> next);
