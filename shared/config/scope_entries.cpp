@@ -1,7 +1,8 @@
 #include "shared/config/scope_entries.h"
 
+#include <algorithm>
+
 #include "shared/base/str_utils.h"
-#include "shared/base/text_file.h"
 
 namespace vantrel {
 
@@ -22,17 +23,15 @@ bool IsAbsoluteFolder(ustring_view path) {
 
 TScopeEntries ParseScopeEntries(const ustring& text) {
   TScopeEntries result;
-  for (const ustring& item : TStrUtils::ExplodeStrings(u";", text)) {
-    const ustring entry(TrimControls(item));
-    if (entry.empty()) continue;
-    result.given = true;
+  const TArrayStrings items = TStrUtils::ListItems(u";", text);
+  result.given = !items.empty();
+  for (const ustring& entry : items) {
     if (entry[0] == u'$') {
       // The name runs to the first separator: "$APPDATA\Notes", "$TEMP".
       const size_t end = entry.find_first_of(u"\\/");
-      ustring name = AsciiUpper(entry.substr(1, end == ustring::npos ? ustring::npos : end - 1));
-      bool known = false;
-      for (const ustring& variable : ScopeVariableNames()) known = known || name == variable;
-      if (!known) {
+      const ustring name = AsciiUpper(entry.substr(1, end == ustring::npos ? ustring::npos : end - 1));
+      const auto& names = ScopeVariableNames();
+      if (std::find(names.begin(), names.end(), name) == names.end()) {
         result.problems.emplace_back(TScopeProblem::UnknownVariable, entry);
         continue;
       }
