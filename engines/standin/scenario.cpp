@@ -18,6 +18,24 @@ std::pair<std::string, std::string> SplitFirstWord(const std::string& text) {
 }
 }  // namespace
 
+ScriptDone AnswerWithin(const std::shared_ptr<HomeThread>& home, unsigned limitMs, const std::string& script,
+                        ScriptDone done) {
+  auto settled = std::make_shared<bool>(false);
+  ScriptDone once = [settled, done = std::move(done)](HRESULT result, const ustring& value) {
+    if (*settled) return;
+    *settled = true;
+    done(result, value);
+  };
+  std::shared_ptr<Session> session = home->sessionPtr();
+  home->Post(
+      [session, script, settled, once] {
+        if (!*settled) session->Record("{\"unanswered\":" + J(script) + "}");
+        once(E_FAIL, u"null");
+      },
+      limitMs);
+  return once;
+}
+
 void Scenario::Load(const std::string& path) {
   steps_.clear();
   started_ = false;
@@ -122,24 +140,13 @@ void Scenario::WaitFor(const std::string& script, std::chrono::steady_clock::tim
   // have lost its browser, and the host made a new one since.
   WebView* web = session_.CurrentWebView();
   if (!web) return answered(u"null");
-  // A try the browser never answers (a command lost with a renderer it
-  // went to) is given up after a while, so the step still ends at its
-  // deadline; whichever comes first counts.
-  auto settled = std::make_shared<bool>(false);
-  const auto once = [settled, answered](const ustring& result) {
-    if (*settled) return;
-    *settled = true;
-    answered(result);
-  };
-  home->Post(
-      [this, once, script, settled] {
-        if (!*settled) session_.Record("{\"unanswered\":" + J(script) + "}");
-        once(u"null");
-      },
-      kTryLimitMs);
-  web->Engine().Execute(Utf8ToUtf16(script), [home, once](HRESULT, const ustring& result) {
+  // A try the browser never answers is given up, so the step still ends
+  // at its deadline.
+  const ScriptDone answer =
+      AnswerWithin(home, kTryLimitMs, script, [answered](HRESULT, const ustring& result) { answered(result); });
+  web->Engine().Execute(Utf8ToUtf16(script), [home, answer](HRESULT hr, const ustring& result) {
     // Engines may answer inside Execute: the next try always starts afresh.
-    home->Post([once, result] { once(result); });
+    home->Post([answer, hr, result] { answer(hr, result); });
   });
 }
 

@@ -17,10 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/win_types.h"
+#include "shared/base/ustring.h"
+
 namespace vantrel::standin {
 
 class HomeThread;
 class Session;
+
+using ScriptDone = std::function<void(HRESULT, const ustring&)>;
+
+// The completion to give a scenario step's script, which stops waiting:
+// `done` gets the answer given to it, or (E_FAIL, "null") after `limitMs`
+// when none came (a command lost with a renderer), recorded as
+// "unanswered"; whichever comes first, once. The steps go on either way
+// instead of holding the program until a test's time limit.
+ScriptDone AnswerWithin(const std::shared_ptr<HomeThread>& home, unsigned limitMs, const std::string& script,
+                        ScriptDone done);
 
 class Scenario {
  public:

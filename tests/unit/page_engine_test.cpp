@@ -6,6 +6,7 @@
 #include "engines/standin/browser_objects.h"
 #include "engines/standin/chromium/base64.h"
 #include "engines/standin/chromium/net_errors.h"
+#include "engines/standin/scenario.h"
 #include "platform/com_object.h"
 #include "platform/com_text.h"
 #include "platform/memory_istream.h"
@@ -213,6 +214,36 @@ TEST(ChromiumProtocol, NetworkErrorsMapToWebErrorStatus) {
   };
   for (const auto& [name, status] : cases)
     EXPECT_EQ(vantrel::standin::chromium::WebErrorStatusOf(name), status) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// A scenario step's script: the first of its answer and the give-up counts,
+// once; only a give-up is recorded. (Natively a delayed post runs at the
+// next pump, so the limit has passed whenever the queue is pumped.)
+TEST(ScenarioScripts, TheAnswerOrTheGiveUpCountsOnce) {
+  std::shared_ptr<Session> session = Session::Create();
+  std::shared_ptr<HomeThread> home = HomeThread::OnThisThread(session);
+  session->transcript().KeepLines(true);
+  std::vector<std::string> got;
+  const auto record = [&](HRESULT hr, const ustring& value) {
+    got.push_back((hr == S_OK ? "ok " : "failed ") + vantrel::Utf16ToUtf8(value));
+  };
+
+  const auto answered = vantrel::standin::AnswerWithin(home, 10000, "document.title", record);
+  answered(S_OK, u"\"page\"");
+  session->Pump();
+  EXPECT_EQ(got, (std::vector<std::string>{"ok \"page\""}));
+  EXPECT_TRUE(session->transcript().Lines().empty());
+
+  got.clear();
+  const auto lost = vantrel::standin::AnswerWithin(home, 10000, "window.done", record);
+  session->Pump();
+  lost(S_OK, u"true");  // too late
+  EXPECT_EQ(got, (std::vector<std::string>{"failed null"}));
+  EXPECT_EQ(session->transcript().Lines(), (std::vector<std::string>{"{\"unanswered\":\"window.done\"}"}));
 }
 
 }  // namespace

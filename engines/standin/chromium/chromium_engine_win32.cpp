@@ -12,7 +12,6 @@
 #include "engines/standin/chromium/net_errors.h"
 #include "engines/standin/wine_paths_win32.h"
 #include "engines/standin/json_text.h"
-#include "engines/standin/scenario.h"
 #include "shared/base/json_quote.h"
 
 namespace vantrel::standin::chromium {
@@ -355,21 +354,8 @@ void ChromiumEngine::RunScript(const std::string& script, std::function<void(HRE
   Send("{\"op\":\"execute\",\"id\":" + std::to_string(id) + ",\"script\":" + JsonQuoteUtf8(script) + "}");
 }
 
-void ChromiumEngine::RunStepScript(const std::string& script, std::function<void(HRESULT, const ustring&)> done) {
-  auto settled = std::make_shared<bool>(false);
-  const auto once = [settled, done](HRESULT result, const ustring& value) {
-    if (*settled) return;
-    *settled = true;
-    done(result, value);
-  };
-  std::shared_ptr<Session> session = home_->sessionPtr();
-  home_->Post(
-      [session, script, settled, once] {
-        if (!*settled) session->Record("{\"unanswered\":" + JsonQuoteUtf8(script) + "}");
-        once(E_FAIL, u"null");
-      },
-      kStepScriptLimitMs);
-  RunScript(script, once);
+void ChromiumEngine::RunStepScript(const std::string& script, ScriptDone done) {
+  RunScript(script, AnswerWithin(home_, kStepScriptLimitMs, script, std::move(done)));
 }
 
 void ChromiumEngine::Execute(const ustring& script, std::function<void(HRESULT, const ustring&)> done) {

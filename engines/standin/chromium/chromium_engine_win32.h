@@ -9,6 +9,7 @@
 #include "engines/standin/chromium/page_view_win32.h"
 #include "engines/standin/browser_objects.h"
 #include "engines/standin/page_engine.h"
+#include "engines/standin/scenario.h"
 #include "engines/standin/session.h"
 
 namespace vantrel::standin::chromium {
@@ -49,10 +50,8 @@ class ChromiumEngine final : public PageEngine, public std::enable_shared_from_t
   void Send(const std::string& op) { link_->Send(op); }
   void Answer(const std::string& requestId, const WebView::HostAnswer& answer);
   void RunScript(const std::string& script, std::function<void(HRESULT, const ustring&)> done);
-  // A scenario step's script: one the browser does not answer within
-  // kStepScriptLimitMs (a command lost with a renderer) ends as null and is
-  // recorded, so the steps go on instead of waiting for ever.
-  void RunStepScript(const std::string& script, std::function<void(HRESULT, const ustring&)> done);
+  // A scenario step's script, given up after kStepScriptLimitMs (AnswerWithin).
+  void RunStepScript(const std::string& script, ScriptDone done);
   static constexpr unsigned kStepScriptLimitMs = 20000;
   // Completes what waits for the helper when its connection is gone.
   void FailPending();
