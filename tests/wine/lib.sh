@@ -153,6 +153,7 @@ run_exe() {
   set +e
   env ${WINE_LANG:+LANG=$WINE_LANG LC_ALL=$WINE_LANG} \
     VANTREL_TEST_DIALOG_LOG="$CASE/dialogs.jsonl" VANTREL_STANDIN_TRANSCRIPT="$CASE/webview2.jsonl" VANTREL_TEST_DIALOG_ANSWER="${DIALOG_ANSWER:-default}" \
+    VANTREL_STANDIN_HELPER_LOG="$CASE/helper.log" \
     timeout "${RUN_TIMEOUT:-60}" "$WINE" "$exe" "$@" >"$CASE/stdout.txt" 2>"$CASE/stderr.txt"
   RC=$?
   set -e
@@ -206,6 +207,7 @@ run_chromium() {
   VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
     VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=${RUN_TIMEOUT:-90} run_exe "$CASE/app.exe"
   [ "${KEEP_RUNNING:-0}" = 1 ] && return 0
+  case_processes >"$CASE/lingering.txt"
   kill_case_processes
   expect_no_chromium_left
 }
@@ -231,7 +233,16 @@ case_processes() { pgrep -f "work.$(basename "$CASE").app\\.exe" || true; }
 # case's programs started is left; processes of others are never touched.
 expect_no_chromium_left() {
   local left
-  left=$(end_standin_processes 10 "$CASE/webview2.jsonl") || fail "left running: $left"
+  # 30 s: a helper whose program's connection outlives the program takes
+  # it as gone after 15 s of silence, then gives Chromium 5 s to close.
+  left=$(end_standin_processes 30 "$CASE/webview2.jsonl") || {
+    fail "left running: $left"
+    show_run_end
+    return 1
+  }
+  if grep -q "taken as gone" "$CASE/helper.log" 2>/dev/null; then
+    echo "    note: the program's connection outlived it; the helper ended by the program's silence" >&2
+  fi
 }
 
 # probe_result SCRIPT: the result the page gave for a "probe" step (JSON).
@@ -257,12 +268,14 @@ probe_json() {
 }
 
 # show_run_end: how the case's last run ended (exit code, the transcript's
-# last lines, the program's error output, its message boxes), on stderr.
+# last lines, the program's error output, its message boxes, the Chromium
+# helper's log), on stderr.
 show_run_end() {
   {
     echo "    exit code: ${RC:-none}"
+    [ ! -s "$CASE/lingering.txt" ] || echo "    still running after the run had ended: $(tr '\n' ' ' <"$CASE/lingering.txt")"
     local file
-    for file in webview2.jsonl stderr.txt dialogs.jsonl; do
+    for file in webview2.jsonl stderr.txt dialogs.jsonl helper.log; do
       [ -s "$CASE/$file" ] || continue
       echo "    last lines of $file:"
       tail -n 25 "$CASE/$file" | cut -c1-400 | sed 's/^/      /'

@@ -19,7 +19,7 @@
 //   | reload | bounds {width, height} | capture {id} | screencast {on}
 //   | mouse {type, x, y, button, clickCount, deltaX, deltaY, modifiers}
 //   | key {type, key, code, text, virtualKey, modifiers} | processes {id}
-//   | chooseFiles {selector, files} | close
+//   | chooseFiles {selector, files} | close | alive (every 2 s)
 // To the program ("ev"):
 //   ready {version, pids} | request {requestId, url, method, headers,
 //   resourceType, mainDocument, body (base64)} | sourceChanged {url} | contentLoading
@@ -30,7 +30,7 @@
 //   | processes {id, list: [{type, id}]}
 import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -139,9 +139,24 @@ function quit(code) {
   setTimeout(() => process.exit(code), 50);
 }
 
+// How this helper's life went, for a test whose run left something
+// behind: appended to the file VANTREL_STANDIN_HELPER_LOG names, if any.
+const startedAt = Date.now();
+const lifeLog = process.env.VANTREL_STANDIN_HELPER_LOG || '';
+function note(text) {
+  if (!lifeLog) return;
+  try {
+    appendFileSync(lifeLog, `helper ${process.pid} +${Date.now() - startedAt} ms: ${text}\n`);
+  } catch { /* no log */ }
+}
+
 const program = net.connect(port, '127.0.0.1');
 program.setNoDelay(true);
-program.on('error', () => quit(1));
+// Until serve() or relay() takes the connection over (and handles its
+// end), its end ends this helper.
+let handedOver = false;
+program.on('error', (error) => note(`program connection: ${error.message}`));
+program.on('close', () => { if (!handedOver) quit(1); });
 program.once('connect', () => {
   if (!profile) return serve(null);
   mkdirSync(profile, { recursive: true });
@@ -164,6 +179,7 @@ function joinOrServe(address, attempt) {
 
 // Relays this helper's program to the helper that serves its profile.
 function relay(peer) {
+  handedOver = true;
   program.pipe(peer);
   // The ready line says which helper is this program's: this one.
   let first = true;
@@ -209,9 +225,11 @@ const on = (method, handler) => handlers.set(method, handler);
 // to the profile; ends it after a grace period.
 async function closeBrowser() {
   closing = true;
+  note('the last program went: closing the browser');
   const exited = new Promise((resolve) => chromium.once('exit', resolve));
   send('Browser.close').catch(() => {});
-  await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+  const closed = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
+  if (!closed) note('the browser did not close within 5 s: killing it');
   end(0);
 }
 
@@ -228,6 +246,7 @@ function end(code) {
 }
 
 async function serve(server) {
+  handedOver = true;
   // Programs that join while the browser starts wait for it.
   let browserReady;
   const started = new Promise((resolve) => { browserReady = resolve; });
@@ -251,7 +270,8 @@ async function serve(server) {
   args.push(...(process.env.VANTREL_STANDIN_CHROMIUM_ARGS || '').split(/\s+/).filter(Boolean));
   args.push('about:blank');
   chromium = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
-  chromium.on('exit', () => {
+  chromium.on('exit', (code, signal) => {
+    if (!ending) note(`the browser ended (${signal || code})`);
     if (!ending && !closing) for (const client of clients) client.emit({ ev: 'processFailed', kind: 0 });
     if (!closing) end(0);
   });
@@ -286,6 +306,22 @@ async function serve(server) {
     return end(1);
   }
   browserReady();
+  setInterval(dropSilentPrograms, 1000).unref();
+}
+
+// A program says "alive" every 2 s. Under Wine its end of the connection
+// belongs to the Wine server, which may hold it open after the program
+// has gone: a program silent for this long counts as gone, so that no
+// browser outlives the run that started it.
+const SILENCE_MS = 15000;
+function dropSilentPrograms() {
+  const now = Date.now();
+  for (const client of clients) {
+    if (client.lastHeard && now - client.lastHeard > SILENCE_MS && !client.socket.destroyed) {
+      note(`a program was silent for ${now - client.lastHeard} ms: taken as gone`);
+      client.socket.destroy();
+    }
+  }
 }
 
 // One program's page.
@@ -309,8 +345,10 @@ class Client {
     this.nextWindow = 1;
     this.scriptWindows = new Map();  // id -> address of a script's window.open
     this.messages = Promise.resolve();  // messages leave in the order the page posted them
+    this.lastHeard = 0;  // when the program last sent a line (0: not yet)
     clients.add(this);
     lineReader(socket, (line) => {
+      this.lastHeard = Date.now();
       const message = JSON.parse(line);
       const operation = operations[message.op];
       if (operation) Promise.resolve(operation(this, message)).catch(() => {});
@@ -320,7 +358,7 @@ class Client {
   }
 
   emit(event) {
-    if (!this.socket.destroyed) this.socket.write(JSON.stringify(event) + '\n');
+    if (this.socket.writable) this.socket.write(JSON.stringify(event) + '\n');
   }
 
   // Emits the event `make` resolves to after every message posted before it.

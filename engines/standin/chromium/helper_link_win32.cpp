@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -95,6 +96,7 @@ std::unique_ptr<HelperLink> HelperLink::Connect(HelperLaunch& launch, std::strin
 HelperLink::~HelperLink() {
   Shutdown();
   if (reader_.joinable()) reader_.join();
+  if (heartbeat_.joinable()) heartbeat_.join();
 }
 
 void HelperLink::Send(const std::string& jsonObject) {
@@ -128,10 +130,20 @@ void HelperLink::Listen(std::function<void(std::string)> onLine, std::function<v
     }
     if (!shutDown_) onClosed();
   });
+  heartbeat_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(heartbeatLock_);
+    while (!heartbeatStop_.wait_for(lock, std::chrono::seconds(2), [this] { return shutDown_.load(); })) {
+      Send("{\"op\":\"alive\"}");
+    }
+  });
 }
 
 void HelperLink::Shutdown() {
-  if (shutDown_.exchange(true)) return;
+  {
+    std::lock_guard<std::mutex> guard(heartbeatLock_);
+    if (shutDown_.exchange(true)) return;
+  }
+  heartbeatStop_.notify_all();
   shutdown(socket_.Get(), SD_BOTH);
 }
 

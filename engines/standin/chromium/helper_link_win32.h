@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,7 +59,9 @@ class HelperLink {
   // Sends one JSON object (any thread).
   void Send(const std::string& jsonObject);
   // Reads lines on a thread of its own: each to `onLine`, then `onClosed`
-  // once when the connection ends (not after Shutdown()).
+  // once when the connection ends (not after Shutdown()). Until then says
+  // "alive" every 2 s from another thread: the helper takes a program
+  // silent for long as gone.
   void Listen(std::function<void(std::string)> onLine, std::function<void()> onClosed);
   // Closes the connection; the helper then ends Chromium and itself.
   void Shutdown();
@@ -68,6 +71,9 @@ class HelperLink {
   UniqueSocket socket_;
   std::mutex sendLock_;
   std::thread reader_;
+  std::thread heartbeat_;
+  std::mutex heartbeatLock_;
+  std::condition_variable heartbeatStop_;
   std::atomic<bool> shutDown_{false};
   std::string pending_;  // bytes read after the ready line
 };
