@@ -146,14 +146,15 @@ run_exe_with_screenshot() {
 
 # run_exe EXE [args]: runs with dialogs logged to $CASE/dialogs.jsonl and
 # answered with their default button; the exit code is in $RC. WINE_LANG
-# sets the user's language (e.g. es_ES.UTF-8).
+# sets the user's language (e.g. es_ES.UTF-8). Wine's own errors (none in a
+# sound run) go with the program's to $CASE/stderr.txt.
 run_exe() {
   local exe=$1
   shift
   set +e
   env ${WINE_LANG:+LANG=$WINE_LANG LC_ALL=$WINE_LANG} \
     VANTREL_TEST_DIALOG_LOG="$CASE/dialogs.jsonl" VANTREL_STANDIN_TRANSCRIPT="$CASE/webview2.jsonl" VANTREL_TEST_DIALOG_ANSWER="${DIALOG_ANSWER:-default}" \
-    VANTREL_STANDIN_HELPER_LOG="$CASE/helper.log" \
+    VANTREL_STANDIN_HELPER_LOG="$CASE/helper.log" WINEDEBUG=-all,err+all \
     timeout "${RUN_TIMEOUT:-60}" "$WINE" "$exe" "$@" >"$CASE/stdout.txt" 2>"$CASE/stderr.txt"
   RC=$?
   set -e
@@ -206,6 +207,10 @@ run_chromium() {
   printf '%s\n' "$1" >"$CASE/scenario.txt"
   VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
     VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=${RUN_TIMEOUT:-90} run_exe "$CASE/app.exe"
+  if [ ! -s "$CASE/webview2.jsonl" ]; then
+    echo "    note: the program ended before the WebView2 stand-in recorded anything" >&2
+    show_run_end
+  fi
   [ "${KEEP_RUNNING:-0}" = 1 ] && return 0
   case_processes >"$CASE/lingering.txt"
   kill_case_processes
