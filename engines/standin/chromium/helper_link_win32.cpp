@@ -133,7 +133,11 @@ void HelperLink::Listen(std::function<void(std::string)> onLine, std::function<v
   heartbeat_ = std::thread([this] {
     std::unique_lock<std::mutex> lock(heartbeatLock_);
     while (!heartbeatStop_.wait_for(lock, std::chrono::seconds(2), [this] { return shutDown_.load(); })) {
+      // Not held while sending: a send stuck on a helper that reads nothing
+      // must not keep Shutdown() from closing the connection under it.
+      lock.unlock();
       Send("{\"op\":\"alive\"}");
+      lock.lock();
     }
   });
 }
