@@ -30,6 +30,12 @@ std::string RequireTool(const char* program, const char* package, const char* wh
   return path;
 }
 
+// What a tool that failed while making `outputPath` is reported as.
+EVantrelError ToolFailed(const char* what, const std::string& tool, int code, const std::string& outputPath) {
+  return EVantrelError(std::string(what) + " failed (" + fs::path(tool).filename().string() + " exit code " +
+                       std::to_string(code) + ") for \"" + outputPath + "\"");
+}
+
 using MakeSource = std::string (*)(const InstallerSpec&);
 
 // Writes the installer's source, runs the tool on it, lets `finish` complete
@@ -69,8 +75,7 @@ void Build(const InstallerSpec& spec, const SigningKeys& signing, MakeSource mak
   const int code = RunTool(args);
   std::error_code ec;
   if (code != 0 || !fs::is_regular_file(fs::u8path(output.Path()), ec)) {
-    throw EVantrelError(std::string(what) + " failed (" + fs::path(args[0]).filename().string() + " exit code " +
-                        std::to_string(code) + ") for \"" + spec.outputPath + "\"");
+    throw ToolFailed(what, args[0], code, spec.outputPath);
   }
   if (finish) finish(output.Path());
   if (!signing.Empty()) SignProgram(output.Path(), signing);
@@ -92,6 +97,7 @@ void MakeSetup(const InstallerSpec& spec, const SigningKeys& signing) {
 }
 
 void MakeMsi(const InstallerSpec& spec, const SigningKeys& signing) {
+  const char* const what = "Making the MSI package";
   const std::string msibuild = RequireTool("msibuild", "msitools", "an MSI package");
   const auto addKeyActions = [&](const std::string& msi) {
     std::vector<std::string> args = {msibuild, msi};
@@ -109,14 +115,11 @@ void MakeMsi(const InstallerSpec& spec, const SigningKeys& signing) {
     }
     if (args.size() == 2) return;
     const int code = RunTool(args);
-    if (code != 0) {
-      throw EVantrelError("Making the MSI package failed (msibuild exit code " + std::to_string(code) + ") for \"" +
-                          spec.outputPath + "\"");
-    }
+    if (code != 0) throw ToolFailed(what, msibuild, code, spec.outputPath);
   };
   Build(spec, signing, WixSource, ".wxs",
-        {RequireTool("wixl", "wixl", "an MSI package"), "-a", "x64", "-o", "{output}", "{source}"},
-        "Making the MSI package", addKeyActions);
+        {RequireTool("wixl", "wixl", "an MSI package"), "-a", "x64", "-o", "{output}", "{source}"}, what,
+        addKeyActions);
 }
 
 }  // namespace vantrel::pack
