@@ -189,10 +189,12 @@ run_test_program() {
 }
 
 # Ends every Windows process started from the current case's folder (Wine
-# shows their command lines with Windows paths, so match the folder's name).
+# shows their command lines with Windows paths, so match the folder's name);
+# what it ended is kept in $CASE/lingering.txt for show_run_end.
 kill_case_processes() {
   local pids
   pids=$(case_processes)
+  printf '%s' "$pids" >"$CASE/lingering.txt" || true
   [ -z "$pids" ] || kill $pids 2>/dev/null || true
   sleep 0.5
 }
@@ -212,7 +214,6 @@ run_chromium() {
     show_run_end
   fi
   [ "${KEEP_RUNNING:-0}" = 1 ] && return 0
-  case_processes >"$CASE/lingering.txt"
   kill_case_processes
   expect_no_chromium_left
 }
@@ -278,7 +279,7 @@ probe_json() {
 show_run_end() {
   {
     echo "    exit code: ${RC:-none}"
-    [ ! -s "$CASE/lingering.txt" ] || echo "    still running after the run had ended: $(tr '\n' ' ' <"$CASE/lingering.txt")"
+    [ ! -s "$CASE/lingering.txt" ] || echo "    still running when the case ended its programs: $(tr '\n' ' ' <"$CASE/lingering.txt")"
     local file
     for file in webview2.jsonl stderr.txt dialogs.jsonl helper.log; do
       [ -s "$CASE/$file" ] || continue
