@@ -35,11 +35,11 @@ class DiskPlatform final : public IBridgePlatform {
   std::optional<ustring> ShowFolderDialog(const ustring&) override { return {}; }
   bool ShowMessageBox(const ustring&, bool) override { return false; }
   bool FileExists(const ustring&) override { return false; }
-  bool RemoveFile(const ustring&) override { return false; }
+  bool RemoveFile(const ustring&, const TPathCheck&) override { return false; }
   bool DirectoryExists(const ustring&) override { return false; }
-  bool DeleteDirectory(const ustring&) override { return false; }
-  void ForceDirectories(const ustring&) override {}
-  TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes) override {
+  bool DeleteDirectory(const ustring&, const TPathCheck&) override { return false; }
+  void ForceDirectories(const ustring&, const TPathCheck&) override {}
+  TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes, const TPathCheck&) override {
     BinaryFile file(path, BinaryFile::Mode::CreateTruncate);
     file.Write(bytes.data(), bytes.size());
     written = bytes.size();

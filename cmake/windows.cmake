@@ -56,6 +56,7 @@ add_library(vantrel_win32 STATIC
   shared/bridge/bridge_platform_win32.cpp
   shared/bridge/bridge_services_win32.cpp
   platform/win32/atomic_write.cpp
+  platform/win32/handle_paths.cpp
   shared/hosting/child_instance_win32.cpp
   platform/win32/ui_thread_queue.cpp
 )

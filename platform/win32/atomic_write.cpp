@@ -1,8 +1,8 @@
 #include "platform/win32/atomic_write.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "platform/random_bytes.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
 
@@ -10,27 +10,73 @@ namespace vantrel::win32 {
 
 namespace {
 
+// Temporary files are named "~vtl<random>.tmp"; earlier versions named them
+// "~vtl<process>-<count>.tmp", which the same pattern finds.
+constexpr char16_t kTemporaryPattern[] = u"~vtl*.tmp";
+
 ustring FolderWithSeparator(const ustring& path) {
   const size_t last = path.find_last_of(u"\\/");
   return last == ustring::npos ? ustring() : path.substr(0, last + 1);
 }
 
-// A new file beside the target, named so that two writers (two programs,
-// two threads) never share one; its name is in `temporary`.
-UniqueHandle CreateTemporaryBeside(const ustring& target, ustring& temporary, DWORD& error) {
-  const ustring folder = FolderWithSeparator(target);
-  for (unsigned attempt = 0; attempt < 64; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, "~vtl%lx-%llx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<unsigned long long>(GetTickCount64() * 64 + attempt));
-    temporary = folder + Utf8ToUtf16(name);
-    UniqueHandle file(CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+ustring NameOf(const ustring& path) {
+  const size_t last = path.find_last_of(u"\\/");
+  return last == ustring::npos ? path : path.substr(last + 1);
+}
+
+// Removes the temporary files that writers killed mid-write left in the
+// folder. A writer keeps its temporary file open, unshared, until it has
+// its final name, so one that can be opened here belongs to nobody.
+void RemoveAbandonedTemporaries(const ustring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileExW(W(folder + kTemporaryPattern), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    const ustring name = FromW(found.cFileName);
+    UniqueHandle file(CreateFileW(W(folder + name), DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) continue;
+    // Only the file of that name itself, never what a link of that name points at.
+    const auto final = FinalPathOf(file.Get());
+    if (final && NameOf(*final) == name) DeleteByHandle(file.Get());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// A new file beside the target under a name nobody can guess, opened
+// unshared with the rights to rename and delete it.
+UniqueHandle CreateTemporaryBeside(const ustring& folder, DWORD& error) {
+  for (unsigned attempt = 0; attempt < 8; ++attempt) {
+    ustring temporary;
+    try {
+      temporary = folder + u"~vtl" + Utf8ToUtf16(RandomHex(8)) + u".tmp";
+    } catch (...) {
+      error = ERROR_GEN_FAILURE;
+      return UniqueHandle();
+    }
+    UniqueHandle file(CreateFileW(W(temporary), GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) return file;
     error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  temporary.clear();
   return UniqueHandle();
+}
+
+// The target's attributes and creation time, given to the new file.
+void KeepMetadata(const ustring& target, HANDLE replacement) {
+  UniqueHandle existing(CreateFileW(W(target), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  FILE_BASIC_INFO basic{};
+  if (!existing || !GetFileInformationByHandleEx(existing.Get(), FileBasicInfo, &basic, sizeof basic)) return;
+  FILE_BASIC_INFO kept{};  // times left at 0 stay as they are
+  kept.CreationTime = basic.CreationTime;
+  kept.FileAttributes = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (kept.FileAttributes == 0) kept.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(replacement, FileBasicInfo, &kept, sizeof kept);
 }
 
 bool WriteAll(HANDLE file, const void* data, size_t size) {
@@ -51,29 +97,37 @@ bool WriteAll(HANDLE file, const void* data, size_t size) {
 
 }  // namespace
 
-AtomicWriteResult WriteFileAtomically(const ustring& path, const void* data, size_t size) {
-  return WriteFileAtomically(path, [&](const AtomicBlockWriter& write) { return write(data, size); });
+AtomicWriteResult WriteFileAtomically(const ustring& path, const void* data, size_t size,
+                                      const AtomicWriteOptions& options) {
+  return WriteFileAtomically(
+      path, [&](const AtomicBlockWriter& write) { return write(data, size); }, options);
 }
 
 AtomicWriteResult WriteFileAtomically(const ustring& path,
-                                      const std::function<bool(const AtomicBlockWriter& write)>& produce) {
+                                      const std::function<bool(const AtomicBlockWriter& write)>& produce,
+                                      const AtomicWriteOptions& options) {
+  const PathAllowed& allowed = options.allowed;
   const DWORD existing = GetFileAttributesW(W(path));
-  const bool replacing = existing != INVALID_FILE_ATTRIBUTES;
+  const bool replacing = existing != INVALID_FILE_ATTRIBUTES && options.replaceExisting;
+  if (existing != INVALID_FILE_ATTRIBUTES && !options.replaceExisting)
+    return {AtomicWriteStep::Replace, ERROR_ALREADY_EXISTS};
   // What could not be opened for writing cannot be replaced either.
   if (replacing && (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     return {AtomicWriteStep::Create, ERROR_ACCESS_DENIED};
   }
-  ustring temporary;
+  const ustring folder = FolderWithSeparator(path);
+  RemoveAbandonedTemporaries(folder);
   DWORD error = ERROR_SUCCESS;
-  UniqueHandle file = CreateTemporaryBeside(path, temporary, error);
+  UniqueHandle file = CreateTemporaryBeside(folder, error);
   if (!file) return {AtomicWriteStep::Create, error};
   const auto discard = [&](AtomicWriteStep step, DWORD code) {
+    DeleteByHandle(file.Get());
     file.Reset();
-    DeleteFileW(W(temporary));
     return AtomicWriteResult{step, code};
   };
-  // On the disk before it takes the target's place: a crash then leaves
-  // the old file or the whole new one.
+  // The folder as it really is now: a link or a swapped folder shows here.
+  if (!HandleAllowed(file.Get(), allowed)) return discard(AtomicWriteStep::Refused, ERROR_ACCESS_DENIED);
+  if (replacing) KeepMetadata(path, file.Get());
   const HANDLE target = file.Get();
   bool produced = false;
   try {
@@ -83,23 +137,14 @@ AtomicWriteResult WriteFileAtomically(const ustring& path,
     discard(AtomicWriteStep::Write, ERROR_READ_FAULT);
     throw;
   }
+  // On the disk before it takes the target's name: a kill then leaves the
+  // old file or the whole new one.
   if (!produced || !FlushFileBuffers(file.Get())) return discard(AtomicWriteStep::Write, GetLastError());
-  file.Reset();
-  if (replacing) {
-    // Keeps the target's owner and creation time, and its attributes:
-    // set again, as not every system's replacement carries them over.
-    if (ReplaceFileW(W(path), W(temporary), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                     nullptr, nullptr)) {
-      SetFileAttributesW(W(path), existing);
-      return {};
-    }
-    error = GetLastError();
-    // The target went away meanwhile: the finished file simply moves in.
-    if (error != ERROR_FILE_NOT_FOUND) return discard(AtomicWriteStep::Replace, error);
-  }
-  if (!MoveFileExW(W(temporary), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // One rename, by the handle still held: the name never stands empty.
+  if (!RenameByHandle(file.Get(), path, options.replaceExisting))
     return discard(AtomicWriteStep::Replace, GetLastError());
-  }
+  // Where the file went, wherever the folder's name pointed at the rename.
+  if (!HandleAllowed(file.Get(), allowed)) return discard(AtomicWriteStep::Refused, ERROR_ACCESS_DENIED);
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/base/ustring.h"
+#include "shared/bridge/path_check.h"
 
 namespace vantrel {
 
@@ -42,12 +43,15 @@ class IBridgePlatform {
   // and Cancel when `confirm`; true for OK.
   virtual bool ShowMessageBox(const ustring& text, bool confirm) = 0;
   virtual bool FileExists(const ustring& path) = 0;  // an existing file, not a folder
-  virtual bool RemoveFile(const ustring& path) = 0;
+  // The operations that change the disk judge what they really reach with
+  // `check` (see TPathCheck); a refusal counts as a failure.
+  virtual bool RemoveFile(const ustring& path, const TPathCheck& check = {}) = 0;
   virtual bool DirectoryExists(const ustring& path) = 0;
-  virtual bool DeleteDirectory(const ustring& path) = 0;
-  virtual void ForceDirectories(const ustring& path) = 0;  // outcome not examined
+  virtual bool DeleteDirectory(const ustring& path, const TPathCheck& check = {}) = 0;
+  virtual void ForceDirectories(const ustring& path, const TPathCheck& check = {}) = 0;  // outcome not examined
   // Creates (or replaces) the file with exactly these bytes.
-  virtual TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes) = 0;
+  virtual TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes,
+                                          const TPathCheck& check = {}) = 0;
   virtual ustring GetTempDirPath() = 0;
   virtual ustring GetUserDocumentsDirPath() = 0;
   virtual ustring GetUserDesktopDirPath() = 0;

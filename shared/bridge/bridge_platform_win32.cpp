@@ -8,6 +8,9 @@
 #include "platform/com_ptr.h"
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/atomic_write.h"
+#include "platform/win32/handle_paths.h"
+#include "shared/bridge/bridge_services_win32.h"
+#include "shared/bridge/file_scope.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
 #include "platform/win32/sys_utils_win32.h"
@@ -111,32 +114,48 @@ bool TWin32BridgePlatform::FileExists(const ustring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool TWin32BridgePlatform::RemoveFile(const ustring& path) { return DeleteFileW(W(path)) != FALSE; }
+bool TWin32BridgePlatform::RemoveFile(const ustring& path, const TPathCheck& check) {
+  // The name itself (a link is removed, not what it points at), judged
+  // where it really is and deleted through that handle.
+  win32::UniqueHandle file(CreateFileW(W(path), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return file && win32::HandleAllowed(file.Get(), check) && win32::DeleteByHandle(file.Get());
+}
 
 bool TWin32BridgePlatform::DirectoryExists(const ustring& path) {
   const DWORD attributes = TargetAttributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool TWin32BridgePlatform::DeleteDirectory(const ustring& path) { return TSysUtils::DeleteDirectory(path); }
+bool TWin32BridgePlatform::DeleteDirectory(const ustring& path, const TPathCheck& check) {
+  win32::UniqueHandle folder(CreateFileW(W(path), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder || !win32::HandleAllowed(folder.Get(), check)) return false;
+  folder.Reset();
+  return TSysUtils::DeleteDirectory(path);
+}
 
-void TWin32BridgePlatform::ForceDirectories(const ustring& path) {
+void TWin32BridgePlatform::ForceDirectories(const ustring& path, const TPathCheck& check) {
   try {
-    vantrel::ForceDirectories(path);
+    TWin32BridgeServices().CreateFolders(path, check);
   } catch (const EFileError&) {
     // Not examined: creating the file reports what went wrong.
   }
 }
 
-TWriteFileResult TWin32BridgePlatform::WriteWholeFile(const ustring& path, const std::string& bytes) {
+TWriteFileResult TWin32BridgePlatform::WriteWholeFile(const ustring& path, const std::string& bytes,
+                                                      const TPathCheck& check) {
   // Never half a file: the old content stays until the new one is complete.
-  const win32::AtomicWriteResult written = win32::WriteFileAtomically(path, bytes.data(), bytes.size());
+  const win32::AtomicWriteResult written = win32::WriteFileAtomically(path, bytes.data(), bytes.size(), {check});
   const ustring reason = Utf8ToUtf16(win32::SystemErrorMessage(written.error));
   switch (written.failedStep) {
     case win32::AtomicWriteStep::Done:
       return {};
     case win32::AtomicWriteStep::Write:
       return {TWriteFileStatus::WriteFailed, reason};
+    case win32::AtomicWriteStep::Refused:
+      return {TWriteFileStatus::CannotCreate, Utf8ToUtf16(OutsideScopeText(path))};
     case win32::AtomicWriteStep::Create:
     case win32::AtomicWriteStep::Replace:
       break;

@@ -15,11 +15,11 @@ class TWin32BridgePlatform : public IBridgePlatform {
   std::optional<ustring> ShowFolderDialog(const ustring& title) override;
   bool ShowMessageBox(const ustring& text, bool confirm) override;
   bool FileExists(const ustring& path) override;
-  bool RemoveFile(const ustring& path) override;
+  bool RemoveFile(const ustring& path, const TPathCheck& check = {}) override;
   bool DirectoryExists(const ustring& path) override;
-  bool DeleteDirectory(const ustring& path) override;
-  void ForceDirectories(const ustring& path) override;
-  TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes) override;
+  bool DeleteDirectory(const ustring& path, const TPathCheck& check = {}) override;
+  void ForceDirectories(const ustring& path, const TPathCheck& check = {}) override;
+  TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes, const TPathCheck& check = {}) override;
   ustring GetTempDirPath() override;
   ustring GetUserDocumentsDirPath() override;
   ustring GetUserDesktopDirPath() override;

@@ -13,6 +13,7 @@
 
 #include "shared/base/byte_source.h"
 #include "shared/base/ustring.h"
+#include "shared/bridge/path_check.h"
 
 namespace vantrel {
 
@@ -37,22 +38,22 @@ class IBridgeServices {
   // forms resolved (as far as the path exists; the rest appended as
   // written); nothing for a path that names no file (a device, a malformed path).
   virtual std::optional<ustring> CanonicalPath(const ustring& path) = 0;
-  virtual TFileStat Stat(const ustring& path) = 0;
+  virtual TFileStat Stat(const ustring& path, const TPathCheck& check = {}) = 0;
   // The whole file; throws when it is larger than `maxSize`.
-  virtual std::string ReadWholeFile(const ustring& path, uint64_t maxSize) = 0;
+  virtual std::string ReadWholeFile(const ustring& path, uint64_t maxSize, const TPathCheck& check = {}) = 0;
   // Adds the bytes at the end (the file is made when missing).
-  virtual void AppendToFile(const ustring& path, const std::string& bytes) = 0;
-  virtual void CopyFileTo(const ustring& from, const ustring& to, bool overwrite) = 0;
-  virtual void MoveFileTo(const ustring& from, const ustring& to, bool overwrite) = 0;
+  virtual void AppendToFile(const ustring& path, const std::string& bytes, const TPathCheck& check = {}) = 0;
+  virtual void CopyFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check = {}) = 0;
+  virtual void MoveFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check = {}) = 0;
   // The folder's entries (not "." and ".."); throws when it is missing.
-  virtual std::vector<TFolderEntry> ListFolder(const ustring& path) = 0;
-  virtual void CreateFolders(const ustring& path) = 0;
+  virtual std::vector<TFolderEntry> ListFolder(const ustring& path, const TPathCheck& check = {}) = 0;
+  virtual void CreateFolders(const ustring& path, const TPathCheck& check = {}) = 0;
   // Replaces the file in one step: a failure leaves the old content whole.
-  virtual void ReplaceFileContents(const ustring& path, const std::string& bytes) = 0;
+  virtual void ReplaceFileContents(const ustring& path, const std::string& bytes, const TPathCheck& check = {}) = 0;
   // The same with the bytes read from `source` as they come (never held whole).
-  virtual void ReplaceFileFrom(const ustring& path, TByteSource& source) = 0;
+  virtual void ReplaceFileFrom(const ustring& path, TByteSource& source, const TPathCheck& check = {}) = 0;
   // The file's bytes as the browser reads them, from disk.
-  virtual std::shared_ptr<TByteSource> OpenFileSource(const ustring& path) = 0;
+  virtual std::shared_ptr<TByteSource> OpenFileSource(const ustring& path, const TPathCheck& check = {}) = 0;
 
   // Opens the address or file with the user's default program.
   virtual void ShellOpen(const ustring& target) = 0;

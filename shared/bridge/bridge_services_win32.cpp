@@ -11,10 +11,12 @@
 #include "platform/binary_file.h"
 #include "platform/file_range_source.h"
 #include "platform/win32/atomic_write.h"
+#include "platform/win32/handle_paths.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
 #include "shared/base/errors.h"
 #include "shared/base/json_quote.h"
+#include "shared/bridge/file_scope.h"
 
 namespace vantrel {
 
@@ -30,12 +32,7 @@ int64_t UnixMs(const FILETIME& time) {
   return static_cast<int64_t>(ticks / 10000) - 11644473600000LL;  // from 1601 to 1970
 }
 
-// "\\?\C:\x" -> "C:\x", "\\?\UNC\server\share" -> "\\server\share".
-ustring WithoutLongPrefix(const ustring& path) {
-  if (path.rfind(u"\\\\?\\UNC\\", 0) == 0) return u"\\\\" + path.substr(8);
-  if (path.rfind(u"\\\\?\\", 0) == 0) return path.substr(4);
-  return path;
-}
+using win32::WithoutLongPrefix;
 
 std::optional<ustring> FullPath(const ustring& path) {
   const DWORD needed = GetFullPathNameW(W(path), 0, nullptr, nullptr);
@@ -46,19 +43,78 @@ std::optional<ustring> FullPath(const ustring& path) {
   return win32::FromW(buffer.c_str(), length);
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens an existing file or folder (links followed); none when it is missing.
+win32::UniqueHandle OpenExisting(const ustring& path, DWORD access, DWORD share = kShareAll) {
+  return win32::UniqueHandle(
+      CreateFileW(W(path), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+bool Missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+[[noreturn]] void RefuseOutside(const ustring& path) { throw EFileError(OutsideScopeText(path)); }
+
 // The final path of an existing file or folder: links, junctions and short
 // names resolved.
 std::optional<ustring> FinalPath(const ustring& path) {
-  win32::UniqueHandle file(CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return std::nullopt;
-  const DWORD needed = GetFinalPathNameByHandleW(file.Get(), nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (needed == 0) return std::nullopt;
-  std::wstring buffer(needed, L'\0');
-  const DWORD length =
-      GetFinalPathNameByHandleW(file.Get(), buffer.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= needed) return std::nullopt;
-  return WithoutLongPrefix(win32::FromW(buffer.c_str(), length));
+  const win32::UniqueHandle file = OpenExisting(path, 0);
+  return file ? win32::FinalPathOf(file.Get()) : std::nullopt;
+}
+
+// Opens what the path names and fails unless `check` allows where it really is.
+win32::UniqueHandle OpenChecked(const ustring& path, DWORD access, const TPathCheck& check, DWORD share = kShareAll) {
+  win32::UniqueHandle file = OpenExisting(path, access, share);
+  if (!file) Fail(u"Cannot open \"" + path + u"\".");
+  if (!win32::HandleAllowed(file.Get(), check)) RefuseOutside(path);
+  return file;
+}
+
+void WriteAllTo(HANDLE file, const std::string& bytes, const ustring& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+      Fail(u"Cannot write to \"" + path + u"\".");
+    done += written;
+  }
+}
+
+// The bytes of an open file, read as the browser asks for them.
+class THandleSource final : public TByteSource {
+ public:
+  THandleSource(win32::UniqueHandle file, uint64_t size) : file_(std::move(file)), left_(size), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  size_t Read(uint8_t* buffer, size_t size) override {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<uint64_t>({size, left_, 1u << 24}));
+    if (want == 0) return 0;
+    if (!ReadFile(file_.Get(), buffer, want, &got, nullptr))
+      throw EFileError(win32::SystemErrorMessage(GetLastError()));
+    left_ -= got;
+    return got;
+  }
+
+ private:
+  win32::UniqueHandle file_;
+  uint64_t left_, size_;
+};
+
+uint64_t SizeOf(HANDLE file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+void ThrowIfFailed(const win32::AtomicWriteResult& written, const ustring& path) {
+  switch (written.failedStep) {
+    case win32::AtomicWriteStep::Done:
+      return;
+    case win32::AtomicWriteStep::Refused:
+      RefuseOutside(path);
+    default:
+      Fail(u"Cannot write \"" + path + u"\".", written.error);
+  }
 }
 
 // Test runs name a file here instead of launching anything.
@@ -94,9 +150,15 @@ std::optional<ustring> TWin32BridgeServices::CanonicalPath(const ustring& path) 
   }
 }
 
-TFileStat TWin32BridgeServices::Stat(const ustring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return {};
+TFileStat TWin32BridgeServices::Stat(const ustring& path, const TPathCheck& check) {
+  const win32::UniqueHandle file = OpenExisting(path, FILE_READ_ATTRIBUTES);
+  if (!file) {
+    if (Missing(GetLastError())) return {};
+    Fail(u"Cannot open \"" + path + u"\".");
+  }
+  if (!win32::HandleAllowed(file.Get(), check)) RefuseOutside(path);
+  BY_HANDLE_FILE_INFORMATION data;
+  if (!GetFileInformationByHandle(file.Get(), &data)) Fail(u"Cannot read \"" + path + u"\".");
   TFileStat stat;
   stat.exists = true;
   stat.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -105,82 +167,164 @@ TFileStat TWin32BridgeServices::Stat(const ustring& path) {
   return stat;
 }
 
-std::string TWin32BridgeServices::ReadWholeFile(const ustring& path, uint64_t maxSize) {
-  BinaryFile file(path, BinaryFile::Mode::Read);
-  const uint64_t size = file.Size();
+std::string TWin32BridgeServices::ReadWholeFile(const ustring& path, uint64_t maxSize, const TPathCheck& check) {
+  const win32::UniqueHandle file = OpenChecked(path, GENERIC_READ, check, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const uint64_t size = SizeOf(file.Get());
   if (size > maxSize)
     throw EFileError("The file is larger than " + std::to_string(maxSize >> 20) + " MB: " + Utf16ToUtf8(path));
   std::string bytes(static_cast<size_t>(size), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
-    const size_t read = file.Read(bytes.data() + done, bytes.size() - done);
-    if (read == 0) break;
-    done += read;
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+    if (!ReadFile(file.Get(), bytes.data() + done, want, &got, nullptr)) Fail(u"Cannot read \"" + path + u"\".");
+    if (got == 0) break;
+    done += got;
   }
   bytes.resize(done);
   return bytes;
 }
 
-void TWin32BridgeServices::AppendToFile(const ustring& path, const std::string& bytes) {
-  win32::UniqueHandle file(
-      CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) Fail(u"Cannot open file \"" + path + u"\".");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
-    DWORD written = 0;
-    if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0)
-      Fail(u"Cannot write to \"" + path + u"\".");
-    done += written;
+void TWin32BridgeServices::AppendToFile(const ustring& path, const std::string& bytes, const TPathCheck& check) {
+  // An existing file is opened where it really is; a missing one is made
+  // as a new file of that name, never through a link of that name (a
+  // dangling link would make its target).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    win32::UniqueHandle file(CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      if (!win32::HandleAllowed(file.Get(), check)) RefuseOutside(path);
+      return WriteAllTo(file.Get(), bytes, path);
+    }
+    if (!Missing(GetLastError())) Fail(u"Cannot open file \"" + path + u"\".");
+    file.Reset(CreateFileW(W(path), FILE_APPEND_DATA | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      if (!win32::HandleAllowed(file.Get(), check)) {
+        win32::DeleteByHandle(file.Get());
+        RefuseOutside(path);
+      }
+      return WriteAllTo(file.Get(), bytes, path);
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      Fail(u"Cannot open file \"" + path + u"\".");
+  }
+  // Neither there to open nor free to make: a link that leads nowhere.
+  throw EFileError("Cannot open file \"" + Utf16ToUtf8(path) + "\": a link that leads nowhere");
+}
+
+void TWin32BridgeServices::CopyFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check) {
+  const win32::UniqueHandle source = OpenChecked(from, GENERIC_READ, check, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!overwrite && GetFileAttributesW(W(to)) != INVALID_FILE_ATTRIBUTES)
+    Fail(u"Cannot copy to \"" + to + u"\".", ERROR_FILE_EXISTS);
+  const HANDLE input = source.Get();
+  const auto written = win32::WriteFileAtomically(
+      to,
+      [input](const win32::AtomicBlockWriter& write) {
+        std::vector<uint8_t> block(1u << 20);
+        for (DWORD got = 0;;) {
+          if (!ReadFile(input, block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) return false;
+          if (got == 0) return true;
+          if (!write(block.data(), got)) return false;
+        }
+      },
+      {check, overwrite});
+  if (written.failedStep == win32::AtomicWriteStep::Replace && written.error == ERROR_ALREADY_EXISTS)
+    Fail(u"Cannot copy to \"" + to + u"\".", ERROR_FILE_EXISTS);
+  ThrowIfFailed(written, to);
+}
+
+void TWin32BridgeServices::MoveFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check) {
+  const win32::UniqueHandle source = OpenChecked(from, DELETE | FILE_READ_ATTRIBUTES, check);
+  const auto before = win32::FinalPathOf(source.Get());
+  if (!win32::RenameByHandle(source.Get(), to, overwrite)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_NOT_SAME_DEVICE) Fail(u"Cannot move \"" + from + u"\" to \"" + to + u"\".", error);
+    // Another volume: the file's bytes go over, then the original goes.
+    CopyFileTo(from, to, overwrite, check);
+    win32::DeleteByHandle(source.Get());
+    return;
+  }
+  // Where it landed, wherever the names pointed at the rename: taken back when outside.
+  if (!win32::HandleAllowed(source.Get(), check)) {
+    if (before) win32::RenameByHandle(source.Get(), *before, false);
+    RefuseOutside(to);
   }
 }
 
-void TWin32BridgeServices::CopyFileTo(const ustring& from, const ustring& to, bool overwrite) {
-  if (!CopyFileW(W(from), W(to), overwrite ? FALSE : TRUE)) Fail(u"Cannot copy \"" + from + u"\" to \"" + to + u"\".");
-}
-
-void TWin32BridgeServices::MoveFileTo(const ustring& from, const ustring& to, bool overwrite) {
-  const DWORD flags = MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!MoveFileExW(W(from), W(to), flags)) Fail(u"Cannot move \"" + from + u"\" to \"" + to + u"\".");
-}
-
-std::vector<TFolderEntry> TWin32BridgeServices::ListFolder(const ustring& path) {
-  WIN32_FIND_DATAW found;
-  const ustring pattern = path + (path.empty() || path.back() == u'\\' ? u"*" : u"\\*");
-  HANDLE search = FindFirstFileExW(W(pattern), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) Fail(u"Cannot list \"" + path + u"\".");
+std::vector<TFolderEntry> TWin32BridgeServices::ListFolder(const ustring& path, const TPathCheck& check) {
+  // Listed through the folder's handle, so the names are of the folder judged.
+  const win32::UniqueHandle folder = OpenChecked(path, FILE_LIST_DIRECTORY, check);
   std::vector<TFolderEntry> entries;
-  do {
-    const ustring name = win32::FromW(found.cFileName);
-    if (name == u"." || name == u"..") continue;
-    const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entries.push_back({name, folder, (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  std::vector<uint8_t> buffer(64 * 1024);
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(folder.Get(), kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+    kind = FileIdBothDirectoryInfo;
+    for (size_t offset = 0;;) {
+      const auto* item = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
+      const ustring name = win32::FromW(item->FileName, item->FileNameLength / sizeof(wchar_t));
+      if (name != u"." && name != u"..") {
+        const bool isFolder = (item->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entries.push_back({name, isFolder, static_cast<uint64_t>(item->EndOfFile.QuadPart)});
+      }
+      if (item->NextEntryOffset == 0) break;
+      offset += item->NextEntryOffset;
+    }
+  }
+  if (GetLastError() != ERROR_NO_MORE_FILES) Fail(u"Cannot list \"" + path + u"\".");
   return entries;
 }
 
-void TWin32BridgeServices::CreateFolders(const ustring& path) { ForceDirectories(path); }
-
-void TWin32BridgeServices::ReplaceFileContents(const ustring& path, const std::string& bytes) {
-  const win32::AtomicWriteResult written = win32::WriteFileAtomically(path, bytes.data(), bytes.size());
-  if (written.failedStep != win32::AtomicWriteStep::Done) Fail(u"Cannot write \"" + path + u"\".", written.error);
+void TWin32BridgeServices::CreateFolders(const ustring& path, const TPathCheck& check) {
+  const auto full = FullPath(path);
+  if (!full) Fail(u"Cannot make the folder \"" + path + u"\".", ERROR_INVALID_NAME);
+  ustring folder = *full;
+  while (folder.size() > 3 && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  // Every missing level is made and judged where it really landed; the
+  // folder asked for is judged even when it was there already.
+  std::vector<ustring> missing;
+  for (ustring level = folder; GetFileAttributesW(W(level)) == INVALID_FILE_ATTRIBUTES;) {
+    missing.push_back(level);
+    const size_t separator = level.find_last_of(u"\\/");
+    if (separator == ustring::npos || separator < 2) break;
+    level.resize(separator);
+  }
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    if (!CreateDirectoryW(W(*level), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      Fail(u"Cannot make the folder \"" + *level + u"\".");
+    const win32::UniqueHandle made = OpenExisting(*level, DELETE | FILE_READ_ATTRIBUTES);
+    if (made && !win32::HandleAllowed(made.Get(), check)) {
+      win32::DeleteByHandle(made.Get());
+      RefuseOutside(path);
+    }
+  }
+  OpenChecked(folder, FILE_READ_ATTRIBUTES, check);
 }
 
-void TWin32BridgeServices::ReplaceFileFrom(const ustring& path, TByteSource& source) {
-  const win32::AtomicWriteResult written = win32::WriteFileAtomically(path, [&](const win32::AtomicBlockWriter& write) {
-    std::vector<uint8_t> block(1u << 20);
-    for (size_t got; (got = source.Read(block.data(), block.size())) > 0;)
-      if (!write(block.data(), got)) return false;
-    return true;
-  });
-  if (written.failedStep != win32::AtomicWriteStep::Done) Fail(u"Cannot write \"" + path + u"\".", written.error);
+void TWin32BridgeServices::ReplaceFileContents(const ustring& path, const std::string& bytes, const TPathCheck& check) {
+  ThrowIfFailed(win32::WriteFileAtomically(path, bytes.data(), bytes.size(), {check}), path);
 }
 
-std::shared_ptr<TByteSource> TWin32BridgeServices::OpenFileSource(const ustring& path) {
-  const int64_t size = FileSizeOf(path);
-  if (size < 0) throw EFileError("File not found: " + Utf16ToUtf8(path));
-  return std::make_shared<TFileRangeSource>(path, 0, static_cast<uint64_t>(size));
+void TWin32BridgeServices::ReplaceFileFrom(const ustring& path, TByteSource& source, const TPathCheck& check) {
+  const auto written =
+      win32::WriteFileAtomically(path,
+                                 [&](const win32::AtomicBlockWriter& write) {
+                                   std::vector<uint8_t> block(1u << 20);
+                                   for (size_t got; (got = source.Read(block.data(), block.size())) > 0;)
+                                     if (!write(block.data(), got)) return false;
+                                   return true;
+                                 },
+                                 {check});
+  ThrowIfFailed(written, path);
+}
+
+std::shared_ptr<TByteSource> TWin32BridgeServices::OpenFileSource(const ustring& path, const TPathCheck& check) {
+  win32::UniqueHandle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw EFileError("File not found: " + Utf16ToUtf8(path));
+  if (!win32::HandleAllowed(file.Get(), check)) RefuseOutside(path);
+  const uint64_t size = SizeOf(file.Get());
+  return std::make_shared<THandleSource>(std::move(file), size);
 }
 
 void TWin32BridgeServices::ShellOpen(const ustring& target) {

@@ -9,16 +9,19 @@ namespace vantrel {
 class TWin32BridgeServices : public IBridgeServices {
  public:
   std::optional<ustring> CanonicalPath(const ustring& path) override;
-  TFileStat Stat(const ustring& path) override;
-  std::string ReadWholeFile(const ustring& path, uint64_t maxSize) override;
-  void AppendToFile(const ustring& path, const std::string& bytes) override;
-  void CopyFileTo(const ustring& from, const ustring& to, bool overwrite) override;
-  void MoveFileTo(const ustring& from, const ustring& to, bool overwrite) override;
-  std::vector<TFolderEntry> ListFolder(const ustring& path) override;
-  void CreateFolders(const ustring& path) override;
-  void ReplaceFileContents(const ustring& path, const std::string& bytes) override;
-  void ReplaceFileFrom(const ustring& path, TByteSource& source) override;
-  std::shared_ptr<TByteSource> OpenFileSource(const ustring& path) override;
+  // Each file operation opens what it acts on and judges that handle's
+  // final path with `check`; reads, writes and listings then go through
+  // the handle, so no link or folder swapped in later redirects them.
+  TFileStat Stat(const ustring& path, const TPathCheck& check = {}) override;
+  std::string ReadWholeFile(const ustring& path, uint64_t maxSize, const TPathCheck& check = {}) override;
+  void AppendToFile(const ustring& path, const std::string& bytes, const TPathCheck& check = {}) override;
+  void CopyFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check = {}) override;
+  void MoveFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check = {}) override;
+  std::vector<TFolderEntry> ListFolder(const ustring& path, const TPathCheck& check = {}) override;
+  void CreateFolders(const ustring& path, const TPathCheck& check = {}) override;
+  void ReplaceFileContents(const ustring& path, const std::string& bytes, const TPathCheck& check = {}) override;
+  void ReplaceFileFrom(const ustring& path, TByteSource& source, const TPathCheck& check = {}) override;
+  std::shared_ptr<TByteSource> OpenFileSource(const ustring& path, const TPathCheck& check = {}) override;
   void ShellOpen(const ustring& target) override;
   void ShowInFolder(const ustring& path) override;
   ustring ReadClipboardText() override;

@@ -238,7 +238,7 @@ void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustrin
   setup.appFolder = AppFolder();
   setup.appDataFolder = appDataFolder;
   setup.paths = &FPathRules;
-  if (services) FTransfers = std::make_unique<TFileTransfers>(*services);
+  if (services) FTransfers = std::make_unique<TFileTransfers>(*services, FPathRules.UseCheck());
   setup.transfers = FTransfers.get();
   FServices = std::make_unique<TNativeServices>(std::move(setup));
 }
@@ -366,7 +366,7 @@ void TBrowserExternalModule::ExecFileDialog(TFileDialogKind kind, TFileDialogSet
 }
 
 void TBrowserExternalModule::ExecPathTest(const ustring& uuid, const TBridgeObject& data, TPathArgument argument,
-                                          bool (IBridgePlatform::*test)(const ustring&)) {
+                                          const std::function<bool(const ustring& path)>& act) {
   const bool isFile = argument == TPathArgument::File;
   ustring path;
   if (!ReadPath(uuid, data, isFile ? u"filePath" : u"dirPath", isFile ? kMissingFilePath : kMissingDirPath, path))
@@ -375,16 +375,16 @@ void TBrowserExternalModule::ExecPathTest(const ustring& uuid, const TBridgeObje
   // and a command for files never acts on a folder, nor one for folders
   // on a file.
   const auto isKind = isFile ? &IBridgePlatform::FileExists : &IBridgePlatform::DirectoryExists;
-  PostSuccessResponse(uuid, BooleanText(IsPlainPagePath(path) && (FPlatform.*isKind)(path) &&
-                                        (test == isKind || (FPlatform.*test)(path))));
+  PostSuccessResponse(uuid, BooleanText(IsPlainPagePath(path) && (FPlatform.*isKind)(path) && (!act || act(path))));
 }
 
 void TBrowserExternalModule::ExecFileExists(const ustring& uuid, const TBridgeObject& data) {
-  ExecPathTest(uuid, data, TPathArgument::File, &IBridgePlatform::FileExists);
+  ExecPathTest(uuid, data, TPathArgument::File);
 }
 
 void TBrowserExternalModule::ExecDeleteFile(const ustring& uuid, const TBridgeObject& data) {
-  ExecPathTest(uuid, data, TPathArgument::File, &IBridgePlatform::RemoveFile);
+  ExecPathTest(uuid, data, TPathArgument::File,
+               [this](const ustring& path) { return FPlatform.RemoveFile(path, FPathRules.UseCheck()); });
 }
 
 void TBrowserExternalModule::ExecWriteTextFile(const ustring& uuid, const TBridgeObject& data) {
@@ -395,9 +395,10 @@ void TBrowserExternalModule::ExecWriteTextFile(const ustring& uuid, const TBridg
                                                                  FPlatform.InvalidPathMessage()));
   }
   const ustring folder = FolderOfFilePath(path);
-  if (!folder.empty()) FPlatform.ForceDirectories(folder);
+  const TPathCheck check = FPathRules.UseCheck();
+  if (!folder.empty()) FPlatform.ForceDirectories(folder, check);
   const std::string bytes = TextFileBytes(data.ReadOptionalUtf8(u"contents"));
-  const TWriteFileResult written = FPlatform.WriteWholeFile(path, bytes);
+  const TWriteFileResult written = FPlatform.WriteWholeFile(path, bytes, check);
   switch (written.Status) {
     case TWriteFileStatus::Written:
       return PostSuccessResponse(uuid, kTrue);
@@ -410,11 +411,12 @@ void TBrowserExternalModule::ExecWriteTextFile(const ustring& uuid, const TBridg
 }
 
 void TBrowserExternalModule::ExecDirExists(const ustring& uuid, const TBridgeObject& data) {
-  ExecPathTest(uuid, data, TPathArgument::Folder, &IBridgePlatform::DirectoryExists);
+  ExecPathTest(uuid, data, TPathArgument::Folder);
 }
 
 void TBrowserExternalModule::ExecDeleteDir(const ustring& uuid, const TBridgeObject& data) {
-  ExecPathTest(uuid, data, TPathArgument::Folder, &IBridgePlatform::DeleteDirectory);
+  ExecPathTest(uuid, data, TPathArgument::Folder,
+               [this](const ustring& path) { return FPlatform.DeleteDirectory(path, FPathRules.UseCheck()); });
 }
 
 void TBrowserExternalModule::ExecGetTempDir(const ustring& uuid) {

@@ -137,9 +137,10 @@ class TBrowserExternalModule {
   void ExecEnterFullscreen(const ustring& uuid);
   void ExecExitFullscreen(const ustring& uuid);
   enum class TPathArgument { File, Folder };
-  // Path rule on filePath or dirPath, then replies with the test's outcome.
+  // Path rule on filePath or dirPath, then replies whether the path names
+  // a file (a folder) and, when `act` is given, whether acting on it worked.
   void ExecPathTest(const ustring& uuid, const TBridgeObject& data, TPathArgument argument,
-                    bool (IBridgePlatform::*test)(const ustring&));
+                    const std::function<bool(const ustring& path)>& act = {});
   // The path argument after the path rule, or nothing after the failure reply.
   bool ReadPath(const ustring& uuid, const TBridgeObject& data, const char16_t* name, const char16_t* missingReply,
                 ustring& path);

@@ -89,4 +89,8 @@ bool IsDevicePath(const ustring& path) {
   return IsReservedName(last == ustring_view::npos ? view : view.substr(last + 1));
 }
 
+std::string OutsideScopeText(const ustring& path) {
+  return "Outside the FileScope of the application's vtl.ini: " + Utf16ToUtf8(path);
+}
+
 }  // namespace vantrel

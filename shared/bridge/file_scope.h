@@ -38,6 +38,9 @@ class TFileScope {
   std::vector<ustring> folders_;
 };
 
+// The refusal of a path that lies outside the scope.
+std::string OutsideScopeText(const ustring& path);
+
 // Whether `path` is `folder` or below it: compared by whole components,
 // letters in either case, "\" and "/" alike.
 bool PathIsInside(const ustring& path, const ustring& folder);

@@ -20,9 +20,11 @@ TResourceAnswer Plain(int status, const char16_t* reason, const std::string& tex
 
 // Whether a request's Origin header may be one of the app's pages: "null"
 // is what file:/// pages send (the one-time address is the proof there),
-// any other must be an origin the app's pages live at.
+// so it counts only for an app whose pages live there (a sandboxed frame
+// of any page sends it too); any other must be an origin the app's pages
+// live at.
 bool IsAppOrigin(const ustring& origin, const TAppOrigins& origins) {
-  if (origin == u"null") return true;
+  if (origin == u"null") return origins.AppPagesAtFileOrigin();
   return !origin.empty() && origins.IsAppPage(origin + u"/");
 }
 }  // namespace
@@ -61,7 +63,7 @@ std::optional<TResourceAnswer> TFileTransfers::Answer(const TServiceRequest& req
       if (request.Method != u"GET") return Plain(405, u"Method Not Allowed", "Read with GET", origin);
       TResourceAnswer answer;
       answer.ContentType = u"application/octet-stream";
-      answer.Body = services_.OpenFileSource(grant.path);
+      answer.Body = services_.OpenFileSource(grant.path, check_);
       answer.ExtraHeaders.emplace_back(u"Access-Control-Allow-Origin", origin);
       answer.ExtraHeaders.emplace_back(u"Cache-Control", u"no-store");
       return answer;
@@ -69,7 +71,7 @@ std::optional<TResourceAnswer> TFileTransfers::Answer(const TServiceRequest& req
     if (request.Method != u"POST" && request.Method != u"PUT")
       return Plain(405, u"Method Not Allowed", "Write with POST", origin);
     TMemoryByteSource empty{std::string()};
-    services_.ReplaceFileFrom(grant.path, request.Body ? *request.Body : static_cast<TByteSource&>(empty));
+    services_.ReplaceFileFrom(grant.path, request.Body ? *request.Body : static_cast<TByteSource&>(empty), check_);
     return Plain(200, u"OK", "true", origin);
   } catch (const EVantrelError& error) {
     return Plain(500, u"Internal Server Error", error.what(), origin);

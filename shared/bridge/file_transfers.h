@@ -25,8 +25,10 @@ class TFileTransfers {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kLifetime{60};
 
-  explicit TFileTransfers(IBridgeServices& services, std::function<Clock::time_point()> now = Clock::now)
-      : services_(services), now_(std::move(now)) {}
+  // `check` judges the file each address reads or writes when it is used.
+  explicit TFileTransfers(IBridgeServices& services, TPathCheck check = {},
+                          std::function<Clock::time_point()> now = Clock::now)
+      : services_(services), check_(std::move(check)), now_(std::move(now)) {}
 
   // The address the page reads the file from.
   ustring GrantRead(const ustring& path) { return Grant(false, path); }
@@ -46,6 +48,7 @@ class TFileTransfers {
   ustring Grant(bool write, const ustring& path);
 
   IBridgeServices& services_;
+  TPathCheck check_;
   std::function<Clock::time_point()> now_;
   std::map<ustring, TGrant> grants_;  // by token
 };

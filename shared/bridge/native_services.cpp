@@ -74,8 +74,13 @@ ustring TPathRules::Resolve(const ustring& given, const ustring& appFolder) cons
   if (!scope_.IsSet()) return path;
   const auto canonical = services_ ? services_->CanonicalPath(path) : std::nullopt;
   if (!canonical || IsDevicePath(*canonical) || !scope_.Contains(*canonical))
-    throw ECallFailed("Outside the FileScope of the application's vtl.ini: " + Utf16ToUtf8(given));
+    throw ECallFailed(OutsideScopeText(given));
   return *canonical;
+}
+
+TPathCheck TPathRules::UseCheck() const {
+  if (!scope_.IsSet()) return {};
+  return [scope = scope_](const ustring& finalPath) { return !IsDevicePath(finalPath) && scope.Contains(finalPath); };
 }
 
 IBridgeServices& TNativeServices::Services() const {
@@ -145,10 +150,11 @@ bool TNativeServices::Run(TBridgeFunction function, const TBridgeObject& data, s
 
 std::string TNativeServices::Files(TBridgeFunction function, const TBridgeObject& data) {
   IBridgeServices& services = Services();
+  const TPathCheck check = Check();
   switch (function) {
     case F::ReadTextFile: {
       const ustring path = Path(data, u"filePath");
-      const std::string bytes = services.ReadWholeFile(path, kMaxTextFileSize);
+      const std::string bytes = services.ReadWholeFile(path, kMaxTextFileSize, check);
       const auto text = DecodeTextFile(bytes);
       if (!text)
         throw ECallFailed("Not a text file in UTF-8 or UTF-16 (with its byte-order mark): " + Utf16ToUtf8(path));
@@ -156,22 +162,22 @@ std::string TNativeServices::Files(TBridgeFunction function, const TBridgeObject
     }
     case F::ReadFile: {
       const ustring path = Path(data, u"filePath");
-      const TFileStat file = services.Stat(path);
+      const TFileStat file = services.Stat(path, check);
       if (!file.exists || file.folder) throw ECallFailed("File not found: " + Utf16ToUtf8(path));
       return "{\"url\":" + Quote(Transfers().GrantRead(path)) + ",\"size\":" + std::to_string(file.size) + "}";
     }
     case F::WriteFile: {
       const ustring path = Path(data, u"filePath");
-      if (services.Stat(path).folder) throw ECallFailed("A folder of that name exists: " + Utf16ToUtf8(path));
+      if (services.Stat(path, check).folder) throw ECallFailed("A folder of that name exists: " + Utf16ToUtf8(path));
       const ustring folder = FolderOfFilePath(path);
-      if (!folder.empty()) services.CreateFolders(folder);
+      if (!folder.empty()) services.CreateFolders(folder, check);
       return "{\"url\":" + Quote(Transfers().GrantWrite(path)) + "}";
     }
     case F::AppendTextFile: {
       const ustring path = Path(data, u"filePath");
       const std::string_view contents = data.ReadOptionalUtf8(u"contents");
       // Text that is not UTF-8 (lone surrogates from the page) is written as U+FFFD.
-      services.AppendToFile(path, ValidUtf8(contents));
+      services.AppendToFile(path, ValidUtf8(contents), check);
       return "true";
     }
     case F::FileCopy:
@@ -179,23 +185,23 @@ std::string TNativeServices::Files(TBridgeFunction function, const TBridgeObject
       const ustring from = Path(data, u"from");
       const ustring to = Path(data, u"to");
       const bool overwrite = data.ReadOptionalBoolean(u"overwrite", false);
-      const TFileStat source = services.Stat(from);
+      const TFileStat source = services.Stat(from, check);
       if (!source.exists) throw ECallFailed("File not found: " + Utf16ToUtf8(from));
       if (function == F::FileCopy) {
         if (source.folder) throw ECallFailed("copyFile copies files, not folders: " + Utf16ToUtf8(from));
-        services.CopyFileTo(from, to, overwrite);
+        services.CopyFileTo(from, to, overwrite, check);
       } else {
-        services.MoveFileTo(from, to, overwrite);
+        services.MoveFileTo(from, to, overwrite, check);
       }
       return "true";
     }
     case F::Stat:
-      return StatJson(services.Stat(Path(data, u"filePath")));
+      return StatJson(services.Stat(Path(data, u"filePath"), check));
     case F::ListDir: {
       const ustring path = Path(data, u"dirPath");
-      const TFileStat folder = services.Stat(path);
+      const TFileStat folder = services.Stat(path, check);
       if (!folder.exists || !folder.folder) throw ECallFailed("Folder not found: " + Utf16ToUtf8(path));
-      std::vector<TFolderEntry> entries = services.ListFolder(path);
+      std::vector<TFolderEntry> entries = services.ListFolder(path, check);
       std::sort(entries.begin(), entries.end(),
                 [](const TFolderEntry& a, const TFolderEntry& b) { return a.name < b.name; });
       std::string json = "[";
@@ -208,9 +214,9 @@ std::string TNativeServices::Files(TBridgeFunction function, const TBridgeObject
     }
     case F::CreateDir: {
       const ustring path = Path(data, u"dirPath");
-      const TFileStat existing = services.Stat(path);
+      const TFileStat existing = services.Stat(path, check);
       if (existing.exists && !existing.folder) throw ECallFailed("A file of that name exists: " + Utf16ToUtf8(path));
-      services.CreateFolders(path);
+      services.CreateFolders(path, check);
       return "true";
     }
     default:
@@ -275,7 +281,7 @@ std::string TNativeServices::Shell(TBridgeFunction function, const TBridgeObject
     }
     case F::ShellOpenPath: {
       const ustring path = Path(data, u"filePath");
-      const TFileStat target = services.Stat(path);
+      const TFileStat target = services.Stat(path, Check());
       if (!target.exists) throw ECallFailed("File not found: " + Utf16ToUtf8(path));
       if (!target.folder && IsRunnableFileType(path))
         throw ECallFailed("Programs and scripts are not opened: " + Utf16ToUtf8(path));
@@ -284,7 +290,7 @@ std::string TNativeServices::Shell(TBridgeFunction function, const TBridgeObject
     }
     case F::ShellShowInFolder: {
       const ustring path = Path(data, u"filePath");
-      if (!services.Stat(path).exists) throw ECallFailed("File not found: " + Utf16ToUtf8(path));
+      if (!services.Stat(path, Check()).exists) throw ECallFailed("File not found: " + Utf16ToUtf8(path));
       services.ShowInFolder(path);
       return "true";
     }

@@ -32,6 +32,9 @@ class TPathRules {
   // resolved); throws ECallFailed for a path outside the scope, a device
   // or one with wildcards.
   ustring Resolve(const ustring& given, const ustring& appFolder) const;
+  // The same rule for the moment of use: judges the final path of what an
+  // operation really opened or created (empty without a scope).
+  TPathCheck UseCheck() const;
 
  private:
   IBridgeServices* services_ = nullptr;
@@ -60,6 +63,7 @@ class TNativeServices {
 
  private:
   ustring Path(const TBridgeObject& data, const char16_t* name) const;
+  TPathCheck Check() const { return setup_.paths ? setup_.paths->UseCheck() : TPathCheck(); }
   std::string Files(TBridgeFunction function, const TBridgeObject& data);
   std::string Window(TBridgeFunction function, const TBridgeObject& data);
   std::string Shell(TBridgeFunction function, const TBridgeObject& data);

@@ -41,6 +41,9 @@ class TAppOrigins {
   // package or folder. Without a rule every file:/// page is.
   void SetAppFileRule(std::function<bool(ustring_view url)> rule) { FAppFile = std::move(rule); }
   const std::vector<TOrigin>& Trusted() const { return FTrusted; }
+  // Whether the app's own pages are file:/// pages (an opaque origin,
+  // "null" in requests' Origin header): only without the secure origin.
+  bool AppPagesAtFileOrigin() const { return !FSecureOrigin; }
 
  private:
   bool FSecureOrigin = false;

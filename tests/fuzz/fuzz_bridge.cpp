@@ -19,11 +19,11 @@ class InertPlatform : public IBridgePlatform {
   std::optional<ustring> ShowFolderDialog(const ustring&) override { return u"C:\\"; }
   bool ShowMessageBox(const ustring&, bool confirm) override { return !confirm; }
   bool FileExists(const ustring&) override { return true; }
-  bool RemoveFile(const ustring&) override { return true; }
+  bool RemoveFile(const ustring&, const TPathCheck&) override { return true; }
   bool DirectoryExists(const ustring&) override { return true; }
-  bool DeleteDirectory(const ustring&) override { return true; }
-  void ForceDirectories(const ustring&) override {}
-  TWriteFileResult WriteWholeFile(const ustring&, const std::string&) override { return {}; }
+  bool DeleteDirectory(const ustring&, const TPathCheck&) override { return true; }
+  void ForceDirectories(const ustring&, const TPathCheck&) override {}
+  TWriteFileResult WriteWholeFile(const ustring&, const std::string&, const TPathCheck&) override { return {}; }
   ustring GetTempDirPath() override { return u"C:\\Temp\\"; }
   ustring GetUserDocumentsDirPath() override { return u"C:\\Docs\\"; }
   ustring GetUserDesktopDirPath() override { return u"C:\\Desk\\"; }
@@ -36,16 +36,16 @@ class InertPlatform : public IBridgePlatform {
 class InertServices : public IBridgeServices {
  public:
   std::optional<ustring> CanonicalPath(const ustring& path) override { return path; }
-  TFileStat Stat(const ustring&) override { return {true, false, 9, 0}; }
-  std::string ReadWholeFile(const ustring&, uint64_t) override { return "{\"k\":[1]}"; }
-  void AppendToFile(const ustring&, const std::string&) override {}
-  void CopyFileTo(const ustring&, const ustring&, bool) override {}
-  void MoveFileTo(const ustring&, const ustring&, bool) override {}
-  std::vector<TFolderEntry> ListFolder(const ustring&) override { return {{u"a", false, 1}}; }
-  void CreateFolders(const ustring&) override {}
-  void ReplaceFileContents(const ustring&, const std::string&) override {}
-  void ReplaceFileFrom(const ustring&, TByteSource& source) override { ReadAll(source); }
-  std::shared_ptr<TByteSource> OpenFileSource(const ustring&) override {
+  TFileStat Stat(const ustring&, const TPathCheck&) override { return {true, false, 9, 0}; }
+  std::string ReadWholeFile(const ustring&, uint64_t, const TPathCheck&) override { return "{\"k\":[1]}"; }
+  void AppendToFile(const ustring&, const std::string&, const TPathCheck&) override {}
+  void CopyFileTo(const ustring&, const ustring&, bool, const TPathCheck&) override {}
+  void MoveFileTo(const ustring&, const ustring&, bool, const TPathCheck&) override {}
+  std::vector<TFolderEntry> ListFolder(const ustring&, const TPathCheck&) override { return {{u"a", false, 1}}; }
+  void CreateFolders(const ustring&, const TPathCheck&) override {}
+  void ReplaceFileContents(const ustring&, const std::string&, const TPathCheck&) override {}
+  void ReplaceFileFrom(const ustring&, TByteSource& source, const TPathCheck&) override { ReadAll(source); }
+  std::shared_ptr<TByteSource> OpenFileSource(const ustring&, const TPathCheck&) override {
     return std::make_shared<TMemoryByteSource>("bytes");
   }
   void ShellOpen(const ustring&) override {}

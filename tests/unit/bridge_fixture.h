@@ -51,11 +51,11 @@ class FakePlatform : public IBridgePlatform {
   std::vector<ustring> multipleAnswer;
   bool boxAnswer = true;
   bool FileExists(const ustring& path) override { return files.count(path) > 0; }
-  bool RemoveFile(const ustring& path) override { return files.erase(path) > 0; }
+  bool RemoveFile(const ustring& path, const TPathCheck& = {}) override { return files.erase(path) > 0; }
   bool DirectoryExists(const ustring& path) override {
     return std::find(folders.begin(), folders.end(), path) != folders.end();
   }
-  bool DeleteDirectory(const ustring& path) override {
+  bool DeleteDirectory(const ustring& path, const TPathCheck& = {}) override {
     // As the system's shell operation: it deletes a file just as well.
     if (files.erase(path) > 0) return true;
     const auto found = std::find(folders.begin(), folders.end(), path);
@@ -63,8 +63,8 @@ class FakePlatform : public IBridgePlatform {
     folders.erase(found);
     return true;
   }
-  void ForceDirectories(const ustring& path) override { createdFolders.push_back(path); }
-  TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes) override {
+  void ForceDirectories(const ustring& path, const TPathCheck& = {}) override { createdFolders.push_back(path); }
+  TWriteFileResult WriteWholeFile(const ustring& path, const std::string& bytes, const TPathCheck& = {}) override {
     if (writeResult.Status == TWriteFileStatus::Written) files[path] = bytes;
     return writeResult;
   }
@@ -116,7 +116,8 @@ class FakeServices : public IBridgeServices {
  public:
   std::map<ustring, std::string> files;
   std::vector<ustring> folders{u"C:", u"C:\\Apps", u"C:\\Apps\\Demo"};
-  std::map<ustring, ustring> links;  // a folder that leads elsewhere, and where
+  std::optional<std::map<ustring, ustring>> linksAtUse;  // `links` once an operation runs
+  std::map<ustring, ustring> links;                      // a folder that leads elsewhere, and where
   bool diskFull = false;
   std::vector<ustring> opened, shown, locks;
   ustring clipboard;
@@ -143,6 +144,14 @@ class FakeServices : public IBridgeServices {
     for (const auto& part : parts) joined += (joined.empty() ? u"" : u"\\") + part;
     return joined;
   }
+  // The check as the system makes it: on where the path leads when the
+  // operation runs (`links` may have changed since the path was resolved).
+  void AtUse(const ustring& path, const TPathCheck& check) {
+    if (linksAtUse) links = *linksAtUse;  // another process swapped a folder meanwhile
+    if (!check) return;
+    const auto real = CanonicalPath(path);
+    if (!real || !check(*real)) throw EFileError(OutsideScopeText(path));
+  }
   std::optional<ustring> CanonicalPath(const ustring& path) override {
     if (path.rfind(u"\\\\.\\", 0) == 0) return std::nullopt;
     ustring normal = Normal(path);
@@ -159,32 +168,38 @@ class FakeServices : public IBridgeServices {
     return normal;
   }
   bool IsFolder(const ustring& path) const { return std::find(folders.begin(), folders.end(), path) != folders.end(); }
-  TFileStat Stat(const ustring& path) override {
+  TFileStat Stat(const ustring& path, const TPathCheck& check = {}) override {
+    AtUse(path, check);
     const ustring normal = Normal(path);
     if (IsFolder(normal)) return {true, true, 0, 1700000000000};
     const auto found = files.find(normal);
     if (found == files.end()) return {};
     return {true, false, found->second.size(), 1700000000000};
   }
-  std::string ReadWholeFile(const ustring& path, uint64_t maxSize) override {
+  std::string ReadWholeFile(const ustring& path, uint64_t maxSize, const TPathCheck& check = {}) override {
+    AtUse(path, check);
     const auto found = files.find(Normal(path));
     if (found == files.end()) throw EFileError("Cannot open file \"" + Utf16ToUtf8(path) + "\". Not found.");
     if (found->second.size() > maxSize) throw EFileError("The file is too large");
     return found->second;
   }
-  void AppendToFile(const ustring& path, const std::string& bytes) override {
+  void AppendToFile(const ustring& path, const std::string& bytes, const TPathCheck& check = {}) override {
+    AtUse(path, check);
     if (diskFull) throw EFileError("There is not enough space on the disk.");
     files[Normal(path)] += bytes;
   }
-  void CopyFileTo(const ustring& from, const ustring& to, bool overwrite) override {
+  void CopyFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check = {}) override {
+    AtUse(from, check);
+    AtUse(to, check);
     if (!overwrite && Stat(to).exists) throw EFileError("The file exists.");
     files[Normal(to)] = files.at(Normal(from));
   }
-  void MoveFileTo(const ustring& from, const ustring& to, bool overwrite) override {
-    CopyFileTo(from, to, overwrite);
+  void MoveFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check = {}) override {
+    CopyFileTo(from, to, overwrite, check);
     files.erase(Normal(from));
   }
-  std::vector<TFolderEntry> ListFolder(const ustring& path) override {
+  std::vector<TFolderEntry> ListFolder(const ustring& path, const TPathCheck& check = {}) override {
+    AtUse(path, check);
     const ustring folder = Normal(path) + u"\\";
     std::vector<TFolderEntry> entries;
     const auto isChild = [&](const ustring& item) {
@@ -196,7 +211,8 @@ class FakeServices : public IBridgeServices {
       if (isChild(name)) entries.push_back({name.substr(folder.size()), true, 0});
     return entries;
   }
-  void CreateFolders(const ustring& path) override {
+  void CreateFolders(const ustring& path, const TPathCheck& check = {}) override {
+    AtUse(path, check);
     ustring normal = Normal(path);
     while (!normal.empty() && !IsFolder(normal)) {
       folders.push_back(normal);
@@ -204,16 +220,17 @@ class FakeServices : public IBridgeServices {
       normal = last == ustring::npos ? ustring() : normal.substr(0, last);
     }
   }
-  void ReplaceFileContents(const ustring& path, const std::string& bytes) override {
+  void ReplaceFileContents(const ustring& path, const std::string& bytes, const TPathCheck& check = {}) override {
+    AtUse(path, check);
     if (diskFull) throw EFileError("There is not enough space on the disk.");
     files[Normal(path)] = bytes;
   }
-  void ReplaceFileFrom(const ustring& path, TByteSource& source) override {
+  void ReplaceFileFrom(const ustring& path, TByteSource& source, const TPathCheck& check = {}) override {
     std::string bytes = ReadAll(source);
-    ReplaceFileContents(path, bytes);
+    ReplaceFileContents(path, bytes, check);
   }
-  std::shared_ptr<TByteSource> OpenFileSource(const ustring& path) override {
-    return std::make_shared<TMemoryByteSource>(ReadWholeFile(path, UINT64_MAX));
+  std::shared_ptr<TByteSource> OpenFileSource(const ustring& path, const TPathCheck& check = {}) override {
+    return std::make_shared<TMemoryByteSource>(ReadWholeFile(path, UINT64_MAX, check));
   }
   void ShellOpen(const ustring& target) override { opened.push_back(target); }
   void ShowInFolder(const ustring& path) override { shown.push_back(path); }

@@ -149,6 +149,38 @@ TEST_F(NativeServicesTest, FileScopeAdmitsOnlyPathsThatLeadInsideItsFolders) {
   }
 }
 
+// A folder swapped for a link out of the scope after the path was judged
+// (another process racing the page) is caught where the file is used.
+TEST_F(NativeServicesTest, FileScopeHoldsWhenAFolderTurnsIntoALinkBetweenTheCheckAndTheUse) {
+  Configure({u"Allow=files.read, files.write", u"FileScope=$DOCUMENTS\\MyApp"});
+  const ustring data = u"C:\\Users\\ana\\Documents\\MyApp\\data";
+  const std::pair<F, std::string> calls[] = {
+      {F::ReadTextFile, R"({"filePath":"C:\\Users\\ana\\Documents\\MyApp\\data\\win.ini"})"},
+      {F::AppendTextFile, R"({"filePath":"C:\\Users\\ana\\Documents\\MyApp\\data\\win.ini","contents":"x"})"},
+      {F::FileCopy,
+       R"({"from":"C:\\Users\\ana\\Documents\\MyApp\\a.txt","to":"C:\\Users\\ana\\Documents\\MyApp\\data\\win.ini","overwrite":true})"},
+      {F::FileMove,
+       R"({"from":"C:\\Users\\ana\\Documents\\MyApp\\a.txt","to":"C:\\Users\\ana\\Documents\\MyApp\\data\\new.ini"})"},
+      {F::ListDir, R"({"dirPath":"C:\\Users\\ana\\Documents\\MyApp\\data"})"},
+      {F::Stat, R"({"filePath":"C:\\Users\\ana\\Documents\\MyApp\\data\\win.ini"})"},
+      {F::CreateDir, R"({"dirPath":"C:\\Users\\ana\\Documents\\MyApp\\data\\made"})"},
+  };
+  for (const auto& [function, arguments] : calls) {
+    services.files = {{u"C:\\Users\\ana\\Documents\\MyApp\\a.txt", "mine"},
+                      {data + u"\\win.ini", "inside"},
+                      {u"C:\\Windows\\win.ini", "secret"}};
+    services.folders = {u"C:\\Users\\ana\\Documents\\MyApp", data, u"C:\\Windows"};
+    services.links.clear();
+    services.linksAtUse = std::map<ustring, ustring>{{data, u"C:\\Windows"}};
+    const std::string result = Result(function, arguments);
+    EXPECT_TRUE(Rejected(result, "Outside the FileScope")) << arguments << " -> " << result;
+    EXPECT_EQ(services.files[u"C:\\Windows\\win.ini"], "secret") << arguments;
+    EXPECT_EQ(services.files.count(u"C:\\Windows\\new.ini"), 0u) << arguments;
+    EXPECT_EQ(std::count(services.folders.begin(), services.folders.end(), u"C:\\Windows\\made"), 0) << arguments;
+  }
+  services.linksAtUse.reset();
+}
+
 // The first sixteen commands keep their answers without a scope (see the
 // bridge tests); with one, they are refused outside it like the rest.
 TEST_F(NativeServicesTest, FileScopeAlsoHoldsTheFirstCommands) {
@@ -376,8 +408,8 @@ namespace {
 // File bytes go through one-time addresses the program answers itself.
 class FileTransfersTest : public ::testing::Test {
  protected:
-  TServiceRequest Request(const ustring& uri, const ustring& method = u"GET", const ustring& origin = u"null",
-                          std::string body = {}) {
+  TServiceRequest Request(const ustring& uri, const ustring& method = u"GET",
+                          const ustring& origin = u"https://app.localhost", std::string body = {}) {
     TServiceRequest request{uri, method, origin, nullptr};
     if (!body.empty()) request.Body = std::make_shared<TMemoryByteSource>(std::move(body));
     return request;
@@ -393,7 +425,7 @@ class FileTransfersTest : public ::testing::Test {
 
   test::FakeServices services;
   TFileTransfers::Clock::time_point now{};
-  TFileTransfers transfers{services, [this] { return now; }};
+  TFileTransfers transfers{services, {}, [this] { return now; }};
   TAppOrigins origins{true, u"https://portal.example.com"};
 };
 
@@ -438,16 +470,55 @@ TEST_F(FileTransfersTest, AWriteAddressReplacesTheFileWithTheBodyOrKeepsItWhole)
   EXPECT_EQ(services.files[u"C:\\data\\b.bin"], "old");
 
   const ustring second = transfers.GrantWrite(u"C:\\data\\b.bin");
-  const auto written = transfers.Answer(Request(second, u"POST", u"null", std::string("new\0bytes", 9)), origins);
+  const auto written =
+      transfers.Answer(Request(second, u"POST", u"https://app.localhost", std::string("new\0bytes", 9)), origins);
   EXPECT_EQ(written->StatusCode, 200);
   EXPECT_EQ(services.files[u"C:\\data\\b.bin"], std::string("new\0bytes", 9));
 
   services.diskFull = true;
-  const auto failed =
-      transfers.Answer(Request(transfers.GrantWrite(u"C:\\data\\b.bin"), u"PUT", u"null", "more"), origins);
+  const auto failed = transfers.Answer(
+      Request(transfers.GrantWrite(u"C:\\data\\b.bin"), u"PUT", u"https://app.localhost", "more"), origins);
   EXPECT_EQ(failed->StatusCode, 500);
   EXPECT_NE(BodyOf(failed).find("not enough space"), std::string::npos);
   EXPECT_EQ(services.files[u"C:\\data\\b.bin"], std::string("new\0bytes", 9));
+}
+
+// "null" is the Origin of file:/// pages, and also of sandboxed frames and
+// opaque documents of any page: it counts only for an app at file:///.
+TEST_F(FileTransfersTest, AnOpaqueOriginIsTheAppsOnlyWhenItsPagesAreAtFileAddresses) {
+  services.files[u"C:\\data\\a.bin"] = "x";
+  const struct {
+    bool secureOrigin;
+    const char16_t* origin;
+    int status;
+  } cases[] = {
+      {false, u"null", 200},
+      {true, u"null", 403},
+      {true, u"https://app.localhost", 200},
+      {false, u"https://app.localhost", 403},
+  };
+  for (const auto& c : cases) {
+    const TAppOrigins at(c.secureOrigin, u"");
+    const auto answer = transfers.Answer(Request(transfers.GrantRead(u"C:\\data\\a.bin"), u"GET", c.origin), at);
+    EXPECT_EQ(answer->StatusCode, c.status) << Utf16ToUtf8(c.origin) << " secure " << c.secureOrigin;
+  }
+}
+
+// The scope is judged where a transfer's file really is when the address
+// is used, not only when it was handed out.
+TEST_F(FileTransfersTest, AnAddressUsedAfterItsFolderTurnedIntoALinkOutOfTheScopeIsRefused) {
+  services.files[u"C:\\data\\a.bin"] = "inside";
+  services.files[u"C:\\secret\\a.bin"] = "secret";
+  TFileTransfers scoped(
+      services, [](const ustring& path) { return path.rfind(u"C:\\data\\", 0) == 0; }, [this] { return now; });
+  const ustring read = scoped.GrantRead(u"C:\\data\\a.bin");
+  const ustring write = scoped.GrantWrite(u"C:\\data\\a.bin");
+  services.links[u"C:\\data"] = u"C:\\secret";
+  const auto answer = scoped.Answer(Request(read, u"GET", u"https://app.localhost"), origins);
+  EXPECT_EQ(answer->StatusCode, 500);
+  EXPECT_NE(BodyOf(answer).find("FileScope"), std::string::npos) << BodyOf(answer);
+  EXPECT_EQ(scoped.Answer(Request(write, u"POST", u"https://app.localhost", "x"), origins)->StatusCode, 500);
+  EXPECT_EQ(services.files[u"C:\\secret\\a.bin"], "secret");
 }
 
 TEST_F(NativeServicesTest, ReadFileAndWriteFileHandOutAddressesUnderTheirRules) {

@@ -3,13 +3,19 @@
 //   atomic_write_test                    the table of cases below
 //   atomic_write_test write PATH MB      writes MB MiB of 'n' to PATH through
 //                                        the bridge's platform; prints the outcome
+//   atomic_write_test store FOLDER N     sets the store's key "big" in FOLDER N
+//                                        times, to ~1 MiB values whose every
+//                                        character is the round's letter
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/win32/atomic_write.h"
 #include "platform/win32/win_text.h"
+#include "shared/bridge/bridge_services_win32.h"
+#include "shared/bridge/key_value_store.h"
 #include "shared/bridge/bridge_platform_win32.h"
 #include "platform/win32/sys_utils_win32.h"
 #include "tests/win32/check.h"
@@ -63,11 +69,27 @@ int Write(const ustring& path, size_t mb) {
   return result.Status == TWriteFileStatus::Written ? 0 : 2;
 }
 
+// Rounds of a store value: a JSON string of one letter repeated, so a torn
+// store shows as a store that is not JSON or a value of mixed letters.
+int Store(const ustring& folder, unsigned rounds) {
+  TWin32BridgeServices services;
+  TKeyValueStore store(services, folder);
+  for (unsigned round = 0; round < rounds; ++round) {
+    const char letter = static_cast<char>('a' + round % 26);
+    store.Set("big", "\"" + std::string(1u << 20, letter) + "\"");
+    std::printf("set %c\n", letter);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wstring(argv[1]) == L"write")
     return Write(win32::FromW(argv[2]), std::wcstoul(argv[3], nullptr, 10));
+  if (argc == 4 && std::wstring(argv[1]) == L"store")
+    return Store(win32::FromW(argv[2]), std::wcstoul(argv[3], nullptr, 10));
 
   wintest::Checker c{"atomic write"};
   TWin32BridgePlatform platform(u"test");
@@ -103,6 +125,30 @@ int wmain(int argc, wchar_t** argv) {
   c.Check(platform.WriteWholeFile(root + u"missing\\a.txt", "x").Status == TWriteFileStatus::CannotCreate,
           "a missing folder is reported");
   c.Check(LeftTemporaries(root) == 0, "no temporary file is left");
+
+  // What a killed writer left is removed by the next write in the folder;
+  // what a live writer holds open is not.
+  WriteRaw(root + u"~vtl1a2b-3c.tmp", "left by an old kill");
+  WriteRaw(root + u"~vtl0123456789abcdef.tmp", "left by a kill");
+  HANDLE held = CreateFileW(W(root + u"~vtlheld.tmp"), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  c.Check(platform.WriteWholeFile(root + u"new.txt", "again").Status == TWriteFileStatus::Written,
+          "a write beside abandoned temporary files");
+  c.Check(ReadAll(root + u"new.txt") == "again", "is never taken for one of them");
+  c.Check(LeftTemporaries(root) == 1 && ReadAll(root + u"~vtl0123456789abcdef.tmp") == "<missing>",
+          "removes them, and keeps the one another writer holds open");
+  CloseHandle(held);
+  DeleteFileW(W(root + u"~vtlheld.tmp"));
+
+  // A write refused where it lands leaves nothing there, and the old file whole.
+  const auto refused =
+      win32::WriteFileAtomically(root + u"new.txt", "x", 1, {[](const ustring&) { return false; }, true});
+  c.Check(refused.failedStep == win32::AtomicWriteStep::Refused, "a write the judge refuses fails as refused");
+  c.Check(ReadAll(root + u"new.txt") == "again" && LeftTemporaries(root) == 0, "and leaves the old file alone");
+  // Without replacing, an existing file stays.
+  const auto kept2 = win32::WriteFileAtomically(root + u"new.txt", "x", 1, {{}, false});
+  c.Check(kept2.failedStep == win32::AtomicWriteStep::Replace && kept2.error == ERROR_ALREADY_EXISTS &&
+              ReadAll(root + u"new.txt") == "again",
+          "a write that may not replace keeps the existing file");
 
   TSysUtils::DeleteDirectory(root);
   return c.Finish();
