@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include "shared/base/json_limits.h"
+
 namespace vantrel {
 
 std::string RememberedWindowJson(const TRememberedWindow& state) {
@@ -13,7 +15,9 @@ std::string RememberedWindowJson(const TRememberedWindow& state) {
 
 std::optional<TRememberedWindow> ParseRememberedWindow(const std::string& text) {
   rapidjson::Document json;
-  if (json.Parse(text.c_str(), text.size()).HasParseError() || !json.IsObject()) return std::nullopt;
+  if (JsonDepth(text) > kMaxJsonDepth ||
+      json.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size()).HasParseError() || !json.IsObject())
+    return std::nullopt;
   TRememberedWindow state;
   const struct {
     const char* name;

@@ -1,7 +1,10 @@
 #include "shared/bridge/bridge_members.h"
 
+#include "shared/base/json_limits.h"
+
 #include <rapidjson/document.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +50,12 @@ TBridgeMessage::TBridgeMessage(std::string utf8Json) : tree_(std::make_unique<Tr
     tree_.reset();
     return;
   }
+  ReplaceLoneSurrogateEscapes(tree_->text);
+  if (JsonDepth(tree_->text) > kMaxJsonDepth) {
+    problem_ = "The message is nested deeper than 1000 levels";
+    tree_.reset();
+    return;
+  }
   // Numbers stay strings, so their literal text is what commands read.
   // Iterative: a deeply nested message must not exhaust the stack.
   // In place: decoded strings overwrite their own escapes.
@@ -58,7 +67,7 @@ TBridgeMessage::TBridgeMessage(std::string utf8Json) : tree_(std::make_unique<Tr
 TBridgeMessage::~TBridgeMessage() = default;
 
 TBridgeObject TBridgeMessage::Root() const {
-  if (!tree_) throw EBridgeError("The message is not valid JSON");
+  if (!tree_) throw EBridgeError(problem_);
   if (!tree_->document.IsObject()) throw EBridgeError("The message is not a JSON object");
   return TBridgeObject(&tree_->document);
 }
@@ -109,6 +118,27 @@ bool TBridgeObject::ReadOptionalBoolean(const char16_t* name, bool defaultValue)
     throw EBridgeError("Member \"" + NameOf(name) + "\" is not a Boolean value");
   }
   throw EBridgeError("Member \"" + NameOf(name) + "\" is not a Boolean value");
+}
+
+std::optional<ustring> FindCallUuid(std::string_view text) {
+  static constexpr std::string_view kKey = "\"uuid\"";
+  for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+    size_t i = at + kKey.size();
+    const auto skipSpace = [&] {
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    };
+    skipSpace();
+    if (i >= text.size() || text[i++] != ':') continue;
+    skipSpace();
+    if (i >= text.size() || text[i++] != '"') continue;
+    const size_t start = i;
+    while (i < text.size() && i - start <= 128 &&
+           (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '-' || text[i] == '_'))
+      ++i;
+    if (i < text.size() && text[i] == '"' && i > start && i - start <= 128)
+      return Utf8ToUtf16(text.substr(start, i - start));
+  }
+  return std::nullopt;
 }
 
 std::optional<int32_t> BridgeTextToInt32(const ustring& text) {

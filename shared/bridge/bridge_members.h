@@ -41,8 +41,9 @@ class TBridgeObject {
   const void* value_;  // a rapidjson value of the message's document
 };
 
-// One message's tree. Parsing never raises: a malformed text gives no tree,
-// and reading from it raises.
+// One message's tree. Parsing never raises: a malformed text (or one nested
+// deeper than kMaxJsonDepth) gives no tree, and reading from it raises.
+// Lone surrogates written as escapes are read as U+FFFD.
 class TBridgeMessage {
  public:
   explicit TBridgeMessage(const ustring& json);
@@ -55,11 +56,20 @@ class TBridgeMessage {
 
   // The root as an object; raises when the text was not a JSON object.
   TBridgeObject Root() const;
+  // Whether the text could be read at all, and if not, why.
+  bool Readable() const { return tree_ != nullptr; }
+  const char* Problem() const { return problem_; }
 
  private:
   struct Tree;
   std::unique_ptr<Tree> tree_;
+  const char* problem_ = "The message is not valid JSON";
 };
+
+// The call identifier ("uuid") of a message that cannot be read as a whole,
+// found in its text, when it is one the page-side script could have made
+// (1 to 128 letters, digits, "-" or "_").
+std::optional<ustring> FindCallUuid(std::string_view utf8Json);
 
 // The 32-bit signed integer written in `text` (an optional sign and decimal
 // digits, nothing else), if it is one.

@@ -113,8 +113,16 @@ void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustri
   // A command may wait for a dialog whose message loop delivers other
   // events (a close among them): the owner waits for OnCommandsFinished.
   CommandStarted();
+  // Found before the text is parsed (in place): a call whose text cannot be
+  // read is still refused to the page that waits for it.
+  const std::optional<ustring> foundUuid = FindCallUuid(utf8Json);
   try {
     const TBridgeMessage message(std::move(utf8Json));
+    if (!message.Readable() && foundUuid) {
+      FLastCallError = message.Problem();
+      PostErrorResponse(*foundUuid, Utf8ToUtf16(JsonQuoteUtf8("The call cannot be read: " + FLastCallError)));
+      return CommandEnded();
+    }
     const TBridgeObject root = message.Root();
     const ustring idText = root.ReadRequiredText(u"id");
     const ustring uuid = root.ReadRequiredText(u"uuid");

@@ -8,6 +8,8 @@
 #include <chrono>
 
 #include "shared/base/errors.h"
+#include "shared/base/json_limits.h"
+#include "platform/random_bytes.h"
 #include "shared/base/str_utils.h"
 
 namespace vantrel {
@@ -54,15 +56,19 @@ auto TKeyValueStore::Locked(Work work) {
     if (services_.Stat(FilePath()).exists) {
       const std::string text = services_.ReadWholeFile(FilePath(), kMaxFileSize);
       Document read;
-      if (!read.Parse(text.c_str(), text.size()).HasParseError() && read.IsObject()) {
+      // The store's own object holds values up to the depth limit.
+      if (JsonDepth(text, kMaxJsonDepth + 1) <= kMaxJsonDepth + 1 &&
+          !read.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size()).HasParseError() && read.IsObject()) {
         store.Swap(read);
       } else {
         // Kept aside for whoever wants to look; the store goes on empty.
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        services_.MoveFileTo(FilePath(), folder_ + u"store.damaged-" + Utf8ToUtf16(std::to_string(ms)) + u".json",
-                             false);
+        // The random part keeps two damaged stores of one millisecond apart.
+        services_.MoveFileTo(
+            FilePath(), folder_ + u"store.damaged-" + Utf8ToUtf16(std::to_string(ms) + "-" + RandomHex(4)) + u".json",
+            false);
       }
     }
     result = work(store);
@@ -80,8 +86,13 @@ std::string TKeyValueStore::Get(const std::string& key) {
 
 void TKeyValueStore::Set(const std::string& key, std::string_view valueJson) {
   CheckKey(key);
+  std::string text(valueJson);
+  // A page's broken text (a lone surrogate) is kept as U+FFFD.
+  ReplaceLoneSurrogateEscapes(text);
+  if (JsonDepth(text) > kMaxJsonDepth) throw EVantrelError("The value is nested deeper than 1000 levels");
   Document value;
-  if (value.Parse(valueJson.data(), valueJson.size()).HasParseError()) throw EVantrelError("The value is not JSON");
+  if (value.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size()).HasParseError())
+    throw EVantrelError("The value is not JSON");
   Locked([&](Document& store) {
     auto& allocator = store.GetAllocator();
     rapidjson::Value copy(value, allocator);

@@ -56,7 +56,16 @@ TEST_F(BridgeTest, CallsAreReadByTheMemberRules) {
       {R"([10001])", ""},
       {R"("vtl-webbrowser-clicked")", ""},
       {R"({"id":10001,)", ""},
-      {R"({"id":10001,"uuid":"u-1","data":{}} x)", ""},
+      // Text that is no JSON at all, but names its call: refused to it.
+      {R"({"id":10001,"uuid":"u-1","data":{}} x)",
+       "{\"uuid\": \"u-1\", \"success\": false, \"result\": \"The call cannot be read: The message is not valid "
+       "JSON\"}"},
+      {R"({"id":10001,"uuid" : "u-1","data":{"a":})",
+       "{\"uuid\": \"u-1\", \"success\": false, \"result\": \"The call "
+       "cannot be read: The message is not valid JSON\"}"},
+      // An identifier no page-side script makes is not taken from a broken text.
+      {R"({"id":10001,"uuid":"u 1","data":{)", ""},
+      {R"({"id":10001,"uuid":"u\"1","data":{)", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Call(c.message), c.reply) << c.message;
 }
@@ -142,10 +151,22 @@ TEST_F(BridgeTest, UnreadableCallsLeaveAnErrorAndLaterCallsWork) {
   EXPECT_EQ(module.LastCallError(), "");
 }
 
+// JSON.stringify writes a page's lone surrogate as an escape no parser
+// takes: the call is read with U+FFFD in its place, and answered.
+TEST_F(BridgeTest, ALoneSurrogateInACallIsReadAsTheReplacementCharacter) {
+  EXPECT_EQ(Call(F::WriteTextFile, R"({"filePath":"C:\\a.txt","contents":"x\ud800y"})"), Reply("true"));
+  EXPECT_EQ(platform.files[u"C:\\a.txt"], "\xEF\xBB\xBFx\xEF\xBF\xBDy\r\n");
+}
+
 TEST_F(BridgeTest, DeeplyNestedMessagesAreRefusedWithoutExhaustingTheStack) {
   const std::string deep(500000, '[');
   EXPECT_EQ(Call("{\"id\":10001,\"uuid\":\"u\",\"data\":{},\"x\":" + deep + std::string(500000, ']') + "}"),
-            "{\"uuid\": \"u\", \"success\": true, \"result\": \"2021.10\"}");
+            "{\"uuid\": \"u\", \"success\": false, \"result\": \"The call cannot be read: The message is nested "
+            "deeper than 1000 levels\"}");
+  // Up to the limit a message is read as any other.
+  EXPECT_EQ(
+      Call("{\"id\":10001,\"uuid\":\"u\",\"data\":{},\"x\":" + std::string(999, '[') + std::string(999, ']') + "}"),
+      "{\"uuid\": \"u\", \"success\": true, \"result\": \"2021.10\"}");
   EXPECT_EQ(Call(deep), "");
   EXPECT_EQ(Call(F::Hello, "{}"), Reply("\"2021.10\""));
 }

@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "shared/base/json_limits.h"
 #include "shared/base/json_quote.h"
 #include "shared/bridge/bridge_files.h"
 #include "shared/bridge/key_value_store.h"
@@ -321,6 +322,27 @@ TEST_F(NativeServicesTest, TheStoreKeepsJsonValuesUnderItsLock) {
   EXPECT_EQ(Result(F::StoreGet, R"({"key":"theme"})"), R"("light")");
 }
 
+// A value nested past the limit is refused with an answer (reading or
+// writing it would recurse that deep); a lone surrogate is kept as U+FFFD.
+TEST_F(NativeServicesTest, TheStoreRefusesValuesNestedPastTheLimitAndMendsLoneSurrogates) {
+  const auto set = [&](const std::string& valueJson) {
+    return Result(F::StoreSet, R"({"key":"k","valueJson":)" + JsonQuoteUtf8(valueJson) + "}");
+  };
+  for (const size_t depth : {1000u, 1001u, 100000u}) {
+    const std::string value = std::string(depth, '[') + std::string(depth, ']');
+    if (depth <= kMaxJsonDepth) {
+      EXPECT_EQ(set(value), "true") << depth;
+    } else {
+      EXPECT_TRUE(Rejected(set(value), "nested deeper than 1000 levels")) << depth;
+    }
+  }
+  EXPECT_EQ(Result(F::StoreGet, R"({"key":"k"})").size(), 2000u) << "the last value the store took";
+  EXPECT_EQ(set(R"(["a\ud800b", "\udc00", "\ud83d\ude00"])"), "true");
+  EXPECT_EQ(Result(F::StoreGet, R"({"key":"k"})"),
+            "[\"a\xEF\xBF\xBD"
+            "b\",\"\xEF\xBF\xBD\",\"\xF0\x9F\x98\x80\"]");
+}
+
 TEST_F(NativeServicesTest, ADamagedStoreIsKeptAsideAndTheStoreGoesOn) {
   services.folders.push_back(u"C:\\Users\\ana\\AppData\\Local\\com.example.notes");
   services.files[u"C:\\Users\\ana\\AppData\\Local\\com.example.notes\\store.json"] = "{\"a\":";
@@ -331,6 +353,10 @@ TEST_F(NativeServicesTest, ADamagedStoreIsKeptAsideAndTheStoreGoesOn) {
   EXPECT_EQ(aside, 1);
   EXPECT_EQ(Result(F::StoreSet, R"({"key":"a","valueJson":"1"})"), "true");
   EXPECT_EQ(Result(F::StoreGet, R"({"key":"a"})"), "1");
+  // A store file nested past the limit (written by hand) is damaged too.
+  services.files[u"C:\\Users\\ana\\AppData\\Local\\com.example.notes\\store.json"] =
+      "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+  EXPECT_EQ(Result(F::StoreGet, R"({"key":"a"})"), "null");
 }
 
 TEST_F(NativeServicesTest, TheWindowIsReadAndSet) {

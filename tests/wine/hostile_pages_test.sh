@@ -207,3 +207,19 @@ message-json $(call_json DeleteDir u-one "{\"dirPath\":\"$(json_text "$base\\gon
   [ -f "$CASE/victims/a/x.log" ] || fail "a file matching the wildcard was deleted"
   [ ! -d "$CASE/victims/gone" ] || fail "the folder named was not deleted"
 }
+
+# A remote page's message nested 200,000 levels deep is handed to the
+# program as WebView2 hands it over (the stand-in reads no deeper than it
+# must); the program ignores it and goes on answering its own page.
+test_a_deeply_nested_message_from_a_remote_page_leaves_the_program_running() {
+  new_case deep-remote-message
+  pack_app '[App]\nID=com.vantrel.test.deepmessage\nName=Deep\nDirName=app\n'
+  local deep
+  deep=$(python3 -c 'print("{\"a\":" * 200000 + "1" + "}" * 200000)')
+  run_page "navigate https://remote.example/page.html
+message-json $deep
+navigate file:///index.html
+message-json $(call_json Hello u-after)"
+  assert_eq 0 "$RC" "exit code"
+  assert_contains "$CASE/webview2.jsonl" '\"uuid\": \"u-after\", \"success\": true'
+}

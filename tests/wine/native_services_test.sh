@@ -273,3 +273,42 @@ sys.exit(0 if ok else 1)
 PY
     fail "arguments: $(probe_json 'JSON.stringify({own: window.ownArgs, got: window.got})')"
 }
+
+# Values past the JSON depth limit and a page's broken text (lone
+# surrogates) are answered: refused with a reason, or kept with U+FFFD; the
+# program goes on answering.
+test_real_engine_a_deep_store_value_is_refused_and_lone_surrogates_are_answered() {
+  new_case json-limits
+  {
+    echo '<!DOCTYPE html><meta charset="utf-8"><title>limits</title><script>'
+    bridge_numbers_js
+    echo "const dir = \"$(json_text "$(winpath "$CASE")")\";"
+    cat <<'HTML'
+const results = {};
+const settle = (p) => p.then((v) => v, (e) => 'rejected: ' + e);
+(async () => {
+  // The value's text as the page-side script would send it, 100,000 levels deep.
+  const deep = '['.repeat(100000) + ']'.repeat(100000);
+  results.deep = await settle(vtl.call(FN.StoreSet, { key: 'deep', valueJson: deep }));
+  results.stored = await settle(vtl.store.set({ key: 's', value: 'x\ud800y' }));
+  results.got = await vtl.store.get({ key: 's' });
+  results.written = await settle(vtl.files.writeTextFile({ filePath: dir + '\\s.txt', contents: 'a\udc00b' }));
+  results.alive = await vtl.hello();
+})().catch((e) => { results.error = String(e); }).finally(() => { window.results = results; window.done = true; });
+</script>
+HTML
+  } >"$CASE/app/index.html"
+  pack_app '[App]\nID=com.vantrel.test.jsonlimits\nName=Limits\nDirName=app\nAllow=store\n'
+  RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
+probe JSON.stringify(window.results)
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  python3 - "$(probe_json 'JSON.stringify(window.results)')" "$CASE/s.txt" <<'PY' || fail "answers: $(probe_json 'JSON.stringify(window.results)')"
+import json, sys
+r = json.loads(sys.argv[1])
+ok = ("nested deeper than 1000 levels" in r["deep"] and r["stored"] is True and r["got"] == "x\ufffdy"
+      and r["written"] is True and r["alive"] == "2021.10"
+      and open(sys.argv[2], "rb").read() == b"\xef\xbb\xbfa\xef\xbf\xbdb\r\n")
+sys.exit(0 if ok else 1)
+PY
+}

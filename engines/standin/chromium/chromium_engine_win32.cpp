@@ -192,8 +192,8 @@ void ChromiumEngine::Listen() {
           static thread_local const bool comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
           rapidjson::Document frame;
           Picture picture;
-          if (!comReady || frame.Parse(line.c_str(), line.size()).HasParseError() || !frame.IsObject() ||
-              !DecodePicture(Base64Decode(Text(frame, "jpeg")), picture))
+          if (!comReady || frame.Parse<rapidjson::kParseIterativeFlag>(line.c_str(), line.size()).HasParseError() ||
+              !frame.IsObject() || !DecodePicture(Base64Decode(Text(frame, "jpeg")), picture))
             return;
           auto shared = std::make_shared<Picture>(std::move(picture));
           Post([weak, shared] {
@@ -225,7 +225,8 @@ void ChromiumEngine::Listen() {
 
 void ChromiumEngine::Handle(const std::string& line) {
   rapidjson::Document event;
-  if (event.Parse(line.c_str(), line.size()).HasParseError() || !event.IsObject()) return;
+  if (event.Parse<rapidjson::kParseIterativeFlag>(line.c_str(), line.size()).HasParseError() || !event.IsObject())
+    return;
   const std::string kind = Text(event, "ev");
   if (kind == "executed") {
     if (auto done = TakePending(executions_, Number(event, "id"))) done(S_OK, Utf8ToUtf16(Text(event, "json")));
