@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -328,6 +329,15 @@ std::shared_ptr<TByteSource> TWin32BridgeServices::OpenFileSource(const ustring&
 }
 
 void TWin32BridgeServices::ShellOpen(const ustring& target) {
+  // Beyond the program's own list, whatever Windows itself counts as
+  // dangerous to open (file types installed programs added among them).
+  if (target.find(u"://") == ustring::npos && target.rfind(u"mailto:", 0) != 0) {
+    ustring name = target;
+    while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+    const wchar_t* extension = PathFindExtensionW(W(name));
+    if (extension && *extension && AssocIsDangerous(extension))
+      throw EFileError("Programs and scripts are not opened: " + Utf16ToUtf8(target));
+  }
   if (RecordedForTests("open", target)) return;
   const auto result =
       reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", W(target), nullptr, nullptr, SW_SHOWNORMAL));

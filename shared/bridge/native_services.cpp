@@ -283,8 +283,13 @@ std::string TNativeServices::Shell(TBridgeFunction function, const TBridgeObject
       const ustring path = Path(data, u"filePath");
       const TFileStat target = services.Stat(path, Check());
       if (!target.exists) throw ECallFailed("File not found: " + Utf16ToUtf8(path));
-      if (!target.folder && IsRunnableFileType(path))
-        throw ECallFailed("Programs and scripts are not opened: " + Utf16ToUtf8(path));
+      // A folder is shown, never handed to the shell by name: one named
+      // "x.exe" or "y.lnk" would be taken for what its name says.
+      if (target.folder) {
+        services.ShowInFolder(path);
+        return "true";
+      }
+      if (IsRunnableFileType(path)) throw ECallFailed("Programs and scripts are not opened: " + Utf16ToUtf8(path));
       services.ShellOpen(path);
       return "true";
     }

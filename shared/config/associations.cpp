@@ -135,6 +135,32 @@ constexpr const char* kRunnableExtensions[] = {
     "appxbundle",
     "appinstaller",
     "vsix",
+    // Scripts that installed interpreters run, and files that carry code or
+    // settings the shell acts on (add-ins, updates, themes, remote sessions,
+    // sandboxes, provisioning packages).
+    "py",
+    "pyw",
+    "pyz",
+    "pyzw",
+    "pyc",
+    "sh",
+    "bash",
+    "pl",
+    "rb",
+    "ahk",
+    "au3",
+    "tcl",
+    "jnlp",
+    "xll",
+    "xlam",
+    "ppam",
+    "msu",
+    "theme",
+    "themepack",
+    "deskthemepack",
+    "rdp",
+    "wsb",
+    "ppkg",
 };
 
 std::string Quoted(ustring_view name) { return "\"" + Utf16ToUtf8(name) + "\""; }

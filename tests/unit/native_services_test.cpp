@@ -397,15 +397,25 @@ TEST_F(NativeServicesTest, TheShellOpensWebAndMailAddressesAndDocumentsOnly) {
   }
   EXPECT_EQ(services.opened.size(), 3u);
 
-  for (const ustring name : {u"report.pdf", u"setup.exe", u"run.BAT", u"x.cmd. .", u"a.lnk", u"b.ps1"})
-    services.files[u"C:\\Apps\\Demo\\" + name] = "x";
+  const char* programs[] = {"setup.exe", "run.BAT", "x.cmd. .", "a.lnk", "b.ps1", "tool.py", "tool.pyw",
+                            "app.pyz", "run.sh", "x.pl", "x.rb", "x.ahk", "x.au3", "x.tcl", "x.jnlp",
+                            "add.xll", "kb.msu", "t.theme", "t.themepack", "r.rdp", "s.wsb", "p.ppkg"};
+  services.files[u"C:\\Apps\\Demo\\report.pdf"] = "x";
+  for (const char* program : programs) services.files[u"C:\\Apps\\Demo\\" + Utf8ToUtf16(program)] = "x";
   EXPECT_EQ(Result(F::ShellOpenPath, R"({"filePath":"report.pdf"})"), "true");
-  for (const char* program : {"setup.exe", "run.BAT", "x.cmd. .", "a.lnk", "b.ps1"})
+  for (const char* program : programs)
     EXPECT_TRUE(Rejected(Result(F::ShellOpenPath, std::string(R"({"filePath":")") + program + "\"}"), "Programs"))
         << program;
   EXPECT_TRUE(Rejected(Result(F::ShellOpenPath, R"({"filePath":"none.pdf"})"), "File not found"));
+  EXPECT_EQ(services.opened.back(), u"C:\\Apps\\Demo\\report.pdf") << "nothing after the document";
   EXPECT_EQ(Result(F::ShellShowInFolder, R"({"filePath":"setup.exe"})"), "true");
-  EXPECT_EQ(services.shown, (std::vector<ustring>{u"C:\\Apps\\Demo\\setup.exe"}));
+  // Folders, whatever their names, are shown, never opened by name.
+  services.folders = {u"C:\\Apps\\Demo\\x.exe", u"C:\\Apps\\Demo\\y.lnk"};
+  EXPECT_EQ(Result(F::ShellOpenPath, R"({"filePath":"x.exe"})"), "true");
+  EXPECT_EQ(Result(F::ShellOpenPath, R"({"filePath":"y.lnk"})"), "true");
+  EXPECT_EQ(services.shown, (std::vector<ustring>{u"C:\\Apps\\Demo\\setup.exe", u"C:\\Apps\\Demo\\x.exe",
+                                                  u"C:\\Apps\\Demo\\y.lnk"}));
+  EXPECT_EQ(services.opened.back(), u"C:\\Apps\\Demo\\report.pdf");
 
   EXPECT_EQ(Result(F::ClipboardWriteText, R"({"text":"copied ✓"})"), "true");
   EXPECT_EQ(Result(F::ClipboardReadText), "\"copied ✓\"");

@@ -312,3 +312,82 @@ ok = ("nested deeper than 1000 levels" in r["deep"] and r["stored"] is True and 
 sys.exit(0 if ok else 1)
 PY
 }
+
+# openPath hands the shell documents only: programs, scripts and files that
+# carry code are refused, whatever Windows would do with them; folders are
+# shown, even when their names look like programs.
+test_real_engine_open_path_never_hands_the_shell_a_program_or_a_script() {
+  new_case open-path
+  local types="py pyw pyz sh pl rb ahk au3 tcl jnlp xll msu theme themepack rdp wsb ppkg exe lnk"
+  mkdir -p "$CASE/data/x.exe" "$CASE/data/y.lnk"
+  echo pdf >"$CASE/data/report.pdf"
+  local t
+  for t in $types; do echo x >"$CASE/data/file.$t"; done
+  {
+    echo '<!DOCTYPE html><meta charset="utf-8"><title>open</title><script>'
+    echo "const dir = \"$(json_text "$(winpath "$CASE/data")")\", types = \"$types\".split(' ');"
+    cat <<'HTML'
+const settle = (p) => p.then((v) => v, (e) => 'rejected: ' + e);
+(async () => {
+  const results = { programs: [] };
+  for (const t of types) results.programs.push(await settle(vtl.shell.openPath({ filePath: dir + '\\file.' + t })));
+  results.document = await settle(vtl.shell.openPath({ filePath: dir + '\\report.pdf' }));
+  results.folders = [await settle(vtl.shell.openPath({ filePath: dir + '\\x.exe' })),
+                     await settle(vtl.shell.openPath({ filePath: dir + '\\y.lnk' }))];
+  window.results = results;
+})().catch((e) => { window.results = { error: String(e) }; }).finally(() => { window.done = true; });
+</script>
+HTML
+  } >"$CASE/app/index.html"
+  pack_app '[App]\nID=com.vantrel.test.openpath\nName=Open\nDirName=app\nAllow=shell\n'
+  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
+probe JSON.stringify(window.results)
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  python3 - "$(probe_json 'JSON.stringify(window.results)')" "$CASE/shell.jsonl" "$(winpath "$CASE/data")" <<'PY' \
+    || fail "openPath: $(probe_json 'JSON.stringify(window.results)'); shell: $(cat "$CASE/shell.jsonl" 2>/dev/null)"
+import json, sys
+r = json.loads(sys.argv[1])
+log = [json.loads(line) for line in open(sys.argv[2])]
+d = sys.argv[3]
+ok = (all(p.startswith("rejected: Programs and scripts are not opened") for p in r["programs"])
+      and r["document"] is True and r["folders"] == [True, True]
+      and log == [{"open": d + "\\report.pdf"}, {"show": d + "\\x.exe"}, {"show": d + "\\y.lnk"}])
+sys.exit(0 if ok else 1)
+PY
+}
+
+# A link inside the scope that leads to a missing file outside it: writing
+# through it makes nothing outside (appending is refused; a whole-file write
+# or a copy replaces the link itself, inside the scope).
+test_real_engine_a_dangling_link_in_the_scope_reaches_nothing_outside() {
+  new_case dangling-link
+  mkdir -p "$CASE/data" "$CASE/outside"
+  echo mine >"$CASE/data/a.txt"
+  ln -s ../outside/appended.txt "$CASE/data/append.txt"
+  ln -s ../outside/copied.txt "$CASE/data/copy.txt"
+  ln -s ../outside/written.txt "$CASE/data/write.txt"
+  {
+    echo '<!DOCTYPE html><meta charset="utf-8"><title>links</title><script>'
+    echo "const dir = \"$(json_text "$(winpath "$CASE/data")")\";"
+    cat <<'HTML'
+const settle = (p) => p.then((v) => v, (e) => 'rejected: ' + e);
+(async () => {
+  window.results = {
+    append: await settle(vtl.files.appendTextFile({ filePath: dir + '\\append.txt', contents: 'x' })),
+    copy: await settle(vtl.files.copyFile({ from: dir + '\\a.txt', to: dir + '\\copy.txt', overwrite: true })),
+    write: await settle(vtl.files.writeTextFile({ filePath: dir + '\\write.txt', contents: 'x' })),
+  };
+})().catch((e) => { window.results = { error: String(e) }; }).finally(() => { window.done = true; });
+</script>
+HTML
+  } >"$CASE/app/index.html"
+  pack_app "[App]\nID=com.vantrel.test.dangling\nName=Links\nDirName=app\nAllow=files.read, files.write\nFileScope=$(winpath "$CASE/data" | sed 's/\\/\\\\/g')\n"
+  RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
+probe JSON.stringify(window.results)
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  echo "    $(probe_json 'JSON.stringify(window.results)')"
+  [ -z "$(ls -A "$CASE/outside")" ] || fail "written outside the scope: $(ls "$CASE/outside")"
+  probe_json 'JSON.stringify(window.results)' | grep -q '"append":"rejected: ' || fail "appending through the link was not refused"
+}
