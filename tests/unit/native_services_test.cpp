@@ -397,9 +397,9 @@ TEST_F(NativeServicesTest, TheShellOpensWebAndMailAddressesAndDocumentsOnly) {
   }
   EXPECT_EQ(services.opened.size(), 3u);
 
-  const char* programs[] = {"setup.exe", "run.BAT", "x.cmd. .", "a.lnk", "b.ps1", "tool.py", "tool.pyw",
-                            "app.pyz", "run.sh", "x.pl", "x.rb", "x.ahk", "x.au3", "x.tcl", "x.jnlp",
-                            "add.xll", "kb.msu", "t.theme", "t.themepack", "r.rdp", "s.wsb", "p.ppkg"};
+  const char* programs[] = {"setup.exe", "run.BAT", "x.cmd. .",    "a.lnk", "b.ps1", "tool.py", "tool.pyw", "app.pyz",
+                            "run.sh",    "x.pl",    "x.rb",        "x.ahk", "x.au3", "x.tcl",   "x.jnlp",   "add.xll",
+                            "kb.msu",    "t.theme", "t.themepack", "r.rdp", "s.wsb", "p.ppkg"};
   services.files[u"C:\\Apps\\Demo\\report.pdf"] = "x";
   for (const char* program : programs) services.files[u"C:\\Apps\\Demo\\" + Utf8ToUtf16(program)] = "x";
   EXPECT_EQ(Result(F::ShellOpenPath, R"({"filePath":"report.pdf"})"), "true");
@@ -413,8 +413,8 @@ TEST_F(NativeServicesTest, TheShellOpensWebAndMailAddressesAndDocumentsOnly) {
   services.folders = {u"C:\\Apps\\Demo\\x.exe", u"C:\\Apps\\Demo\\y.lnk"};
   EXPECT_EQ(Result(F::ShellOpenPath, R"({"filePath":"x.exe"})"), "true");
   EXPECT_EQ(Result(F::ShellOpenPath, R"({"filePath":"y.lnk"})"), "true");
-  EXPECT_EQ(services.shown, (std::vector<ustring>{u"C:\\Apps\\Demo\\setup.exe", u"C:\\Apps\\Demo\\x.exe",
-                                                  u"C:\\Apps\\Demo\\y.lnk"}));
+  EXPECT_EQ(services.shown,
+            (std::vector<ustring>{u"C:\\Apps\\Demo\\setup.exe", u"C:\\Apps\\Demo\\x.exe", u"C:\\Apps\\Demo\\y.lnk"}));
   EXPECT_EQ(services.opened.back(), u"C:\\Apps\\Demo\\report.pdf");
 
   EXPECT_EQ(Result(F::ClipboardWriteText, R"({"text":"copied ✓"})"), "true");
