@@ -17,6 +17,7 @@
 #include "platform/win32/win_text.h"
 #include "shared/base/errors.h"
 #include "shared/base/json_quote.h"
+#include "shared/base/path_root.h"
 #include "shared/bridge/file_scope.h"
 
 namespace vantrel {
@@ -281,25 +282,25 @@ void TWin32BridgeServices::CreateFolders(const ustring& path, const TPathCheck& 
   if (!full) Fail(u"Cannot make the folder \"" + path + u"\".", ERROR_INVALID_NAME);
   ustring folder = *full;
   while (folder.size() > 3 && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
-  // Every missing level is made and judged where it really landed; the
-  // folder asked for is judged even when it was there already.
-  std::vector<ustring> missing;
-  for (ustring level = folder; GetFileAttributesW(W(level)) == INVALID_FILE_ATTRIBUTES;) {
-    missing.push_back(level);
-    const size_t separator = level.find_last_of(u"\\/");
-    if (separator == ustring::npos || separator < 2) break;
-    level.resize(separator);
-  }
-  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    if (!CreateDirectoryW(W(*level), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-      Fail(u"Cannot make the folder \"" + *level + u"\".");
-    const win32::UniqueHandle made = OpenExisting(*level, DELETE | FILE_READ_ATTRIBUTES);
+  // A drive, share or long-path prefix is there or not: never created. Each
+  // level made is judged where it really landed, and taken back when that
+  // is outside; the folder asked for is judged even when it was there.
+  for (size_t i = WindowsPathRootLength(folder) + 1; i <= folder.size(); ++i) {
+    if (i != folder.size() && folder[i] != u'\\' && folder[i] != u'/') continue;
+    const ustring level = folder.substr(0, i);
+    if (GetFileAttributesW(W(level)) != INVALID_FILE_ATTRIBUTES) continue;
+    if (!CreateDirectoryW(W(level), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      Fail(u"Cannot make the folder \"" + level + u"\".");
+    const win32::UniqueHandle made = OpenExisting(level, DELETE | FILE_READ_ATTRIBUTES);
     if (made && !win32::HandleAllowed(made.Get(), check)) {
       win32::DeleteByHandle(made.Get());
       RefuseOutside(path);
     }
   }
-  OpenChecked(folder, FILE_READ_ATTRIBUTES, check);
+  const win32::UniqueHandle made = OpenChecked(folder, FILE_READ_ATTRIBUTES, check);
+  BY_HANDLE_FILE_INFORMATION data;
+  if (GetFileInformationByHandle(made.Get(), &data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    Fail(u"Cannot make the folder \"" + folder + u"\".", ERROR_ALREADY_EXISTS);
 }
 
 void TWin32BridgeServices::ReplaceFileContents(const ustring& path, const std::string& bytes, const TPathCheck& check) {

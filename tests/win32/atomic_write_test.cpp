@@ -126,6 +126,13 @@ int wmain(int argc, wchar_t** argv) {
           "a missing folder is reported");
   c.Check(LeftTemporaries(root) == 0, "no temporary file is left");
 
+  // Missing folders are made below a long-path prefix and a drive, which
+  // are never made themselves.
+  platform.ForceDirectories(u"\\\\?\\" + root + u"long\\er");
+  c.Check(GetFileAttributesW(W(root + u"long\\er")) & FILE_ATTRIBUTE_DIRECTORY, "folders made below \\\\?\\");
+  c.Check(platform.WriteWholeFile(u"\\\\?\\" + root + u"long\\er\\a.txt", "x").Status == TWriteFileStatus::Written,
+          "and a file written there");
+
   // What a killed writer left is removed by the next write in the folder;
   // what a live writer holds open is not.
   WriteRaw(root + u"~vtl1a2b-3c.tmp", "left by an old kill");
