@@ -169,7 +169,8 @@ void TMainForm::FormCreate() {
   TAppOrigins origins(secureOrigin, FValues.DevUrl.empty() ? trusted : trusted + u"," + FValues.DevUrl);
   // A file:/// page is the app's only when it is one of the app's files:
   // any other file on the disk (a download, a written file) is foreign.
-  origins.SetAppFileRule([&form](ustring_view url) { return IsAppFileAddress(ustring(url), form.ResourceInputs()); });
+  origins.SetAppDocumentRule(
+      [&form](ustring_view url) { return IsAppDocumentAddress(ustring(url), form.ResourceInputs()); });
   form.SetSecureOrigin(secureOrigin);
   bridge.SetAppOrigins(origins);
   form.SetAppOrigins(origins);

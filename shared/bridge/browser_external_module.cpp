@@ -106,7 +106,8 @@ void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustri
   }
   // Native services are for the application's own pages only: a page it
   // navigated to elsewhere is ignored like an unreadable call.
-  if (!FAppOrigins.IsAppPage(source)) {
+  // Judged by the page's address and by the document's as it loaded.
+  if (!FAppOrigins.IsAppPage(source) || (FBrowserForm && !FBrowserForm->ShowsAppDocument())) {
     FLastCallError = "Message from a page that is not the application's own: " + Utf16ToUtf8(source);
     return;
   }
@@ -256,7 +257,7 @@ bool TBrowserExternalModule::DeliverSecondLaunch(const TLaunch& launch) {
   TCustomEdgeBrowser& browser = *FBrowserForm->EdgeBrowser();
   // Only the app's own page learns what the user launched it with.
   ICoreWebView2* webView = browser.DefaultInterface();
-  if (!webView || !FAppOrigins.IsAppPage(browser.LocationURL())) return false;
+  if (!webView || !FAppOrigins.IsAppPage(browser.LocationURL()) || !FBrowserForm->ShowsAppDocument()) return false;
   return SUCCEEDED(webView->PostWebMessageAsJson(ToWide(Utf8ToUtf16(SecondInstanceEventJson(launch)))));
 }
 

@@ -49,6 +49,7 @@ class TBrowserExternalModule {
   void SetOnAppCloseRequest(TNotifyEvent handler) { FOnAppCloseRequest = std::move(handler); }
   // The pages whose calls are answered (by default file:/// pages only).
   void SetAppOrigins(TAppOrigins value) { FAppOrigins = std::move(value); }
+
   // The services beyond the first sixteen commands, with the groups
   // vtl.ini allows (Allow) and where paths may lead (FileScope); without
   // this call they reject every call. Call it after the window, the

@@ -89,12 +89,19 @@ TAppOrigins::TAppOrigins(bool secureOrigin, const ustring& trustedList) : FSecur
 bool TAppOrigins::IsAppPage(ustring_view url) const {
   const auto origin = ParseOrigin(url);
   if (!origin) return false;
-  if (origin->scheme == u"file") return origin->host.empty() && (!FAppFile || FAppFile(url));
+  if (origin->scheme == u"file") return origin->host.empty() && (!FAppDocument || FAppDocument(url));
   if (FSecureOrigin && *origin == *ParseOrigin(kSecureAppOrigin)) return true;
   for (const TOrigin& trusted : FTrusted) {
     if (*origin == trusted) return true;
   }
   return false;
+}
+
+bool TAppOrigins::IsAppDocument(ustring_view url) const {
+  if (!IsAppPage(url)) return false;
+  const auto origin = ParseOrigin(url);
+  const bool servedHere = origin->scheme == u"file" || (FSecureOrigin && *origin == *ParseOrigin(kSecureAppOrigin));
+  return !servedHere || !FAppDocument || FAppDocument(url);
 }
 
 }  // namespace vantrel

@@ -34,12 +34,17 @@ class TAppOrigins {
   // that are not an origin are skipped.
   TAppOrigins(bool secureOrigin, const ustring& trustedList);
 
-  // file:/// pages (no host) that the app-file rule accepts, the secure app
+  // file:/// pages (no host) that the document rule accepts, the secure app
   // origin when it is on, and the trusted origins.
   bool IsAppPage(ustring_view url) const;
-  // Which file:/// pages are the app's: those the program serves from its
-  // package or folder. Without a rule every file:/// page is.
-  void SetAppFileRule(std::function<bool(ustring_view url)> rule) { FAppFile = std::move(rule); }
+  // Whether a document loaded from `url` is the app's code: an app page
+  // whose address, when the program itself serves it (file:/// or the
+  // secure origin), names one of the app's own files. Judged on the address
+  // a document was loaded from (a page may change its address later).
+  bool IsAppDocument(ustring_view url) const;
+  // Which addresses the program serves are the app's documents: those of
+  // its package (see IsAppDocumentAddress). Without a rule every one is.
+  void SetAppDocumentRule(std::function<bool(ustring_view url)> rule) { FAppDocument = std::move(rule); }
   const std::vector<TOrigin>& Trusted() const { return FTrusted; }
   // Whether the app's own pages are file:/// pages (an opaque origin,
   // "null" in requests' Origin header): only without the secure origin.
@@ -48,7 +53,7 @@ class TAppOrigins {
  private:
   bool FSecureOrigin = false;
   std::vector<TOrigin> FTrusted;
-  std::function<bool(ustring_view)> FAppFile;
+  std::function<bool(ustring_view)> FAppDocument;
 };
 
 }  // namespace vantrel

@@ -33,6 +33,9 @@ TBrowserFormCore::TBrowserFormCore(std::unique_ptr<TCustomEdgeBrowser> browser) 
   });
   b.SetOnWebMessageReceived(
       [this](TCustomEdgeBrowser* s, TWebMessageReceivedEventArgs* a) { EdgeBrowserWebMessageReceived(s, a); });
+  b.SetOnContentLoading([this](TCustomEdgeBrowser* s, bool isErrorPage, uint64_t) {
+    FDocumentIsApps = !isErrorPage && FAppOrigins.IsAppDocument(s->LocationURL());
+  });
   b.SetOnPermissionRequested(
       [this](TCustomEdgeBrowser* s, TPermissionRequestedEventArgs* a) { EdgeBrowserPermissionRequested(s, a); });
 }
@@ -79,7 +82,7 @@ bool TBrowserFormCore::BrowserRunning() const {
 }
 
 bool TBrowserFormCore::PageCanAgreeToClose() {
-  return BrowserRunning() && !FShowsErrorPage && FAppOrigins.IsAppPage(FEdgeBrowser->LocationURL());
+  return BrowserRunning() && !FShowsErrorPage && FDocumentIsApps && FAppOrigins.IsAppPage(FEdgeBrowser->LocationURL());
 }
 
 void TBrowserFormCore::ReportBrowserFailure(const ustring& text) {

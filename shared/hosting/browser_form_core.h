@@ -69,6 +69,11 @@ class TBrowserFormCore {
   // runs and shows one of the application's own pages, not an error page
   // (another page has no bridge, so it could never agree).
   bool PageCanAgreeToClose();
+  // Whether the top-level document was loaded from one of the app's own
+  // addresses (TAppOrigins::IsAppDocument), judged as it loaded: a page may
+  // change its address later (history.pushState). True until the first
+  // document loads.
+  bool ShowsAppDocument() const { return FDocumentIsApps; }
   // The pages that are granted permissions (by default file:/// pages only).
   void SetAppOrigins(TAppOrigins value) { FAppOrigins = std::move(value); }
   // Addresses the program answers itself, asked before the app's files.
@@ -136,6 +141,7 @@ class TBrowserFormCore {
   ustring FStartPageURL;
   TAppOrigins FAppOrigins;
   bool FShowsErrorPage = false;
+  bool FDocumentIsApps = true;
   TBrowserFailedEvent FOnBrowserFailed;
   bool FBrowserFailed = false;
   void ReportBrowserFailure(const ustring& text);

@@ -8,6 +8,7 @@
 #include "platform/file_range_source.h"
 #include "platform/com_text.h"
 #include "shared/hosting/response_stream.h"
+#include "shared/hosting/app_origin.h"
 #include "shared/hosting/byte_range.h"
 #include "shared/hosting/resource_address.h"
 #include "shared/base/str_utils.h"
@@ -113,14 +114,19 @@ ustring ResponseHeaders(const TResourceAnswer& answer) {
   return headers;
 }
 
-bool IsAppFileAddress(const ustring& uri, const TResourceServerInputs& inputs) {
-  const auto address = ResourcePathOf(uri, false);
-  if (!address || address->secure) return false;
+bool IsSecureAppAddress(const ustring& uri) {
+  const auto origin = ParseOrigin(uri);
+  return origin && *origin == *ParseOrigin(kSecureAppOrigin);
+}
+
+bool IsAppDocumentAddress(const ustring& uri, const TResourceServerInputs& inputs) {
+  const auto address = ResourcePathOf(uri, inputs.SecureOrigin);
+  if (!address) return false;
   const ustring& path = address->path;
   if (path.empty() || path.back() == u'/' || path.back() == u'\\' || HasControlCharacter(path) || PathClimbsOut(path)) {
     return false;
   }
-  if (const auto entry = PackageEntryOf(path, inputs); entry && inputs.ExeZip->EntrySize(*entry)) return true;
+  if (const auto entry = PackageEntryOf(path, inputs)) return inputs.ExeZip->EntrySize(*entry).has_value();
   return !inputs.AppDirPath.empty() && FileExists(AppFolderFileOf(path, inputs));
 }
 
@@ -128,7 +134,13 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
                                                       const ustring& rangeHeader) {
   if (!inputs.HandleRequests) return std::nullopt;
   const auto address = ResourcePathOf(uri, inputs.SecureOrigin);
-  if (!address) return std::nullopt;
+  if (!address) {
+    // Every other address at the app's origin (a path that climbs out of
+    // its folder, in whatever encoding) is refused here, never left to the
+    // network.
+    if (inputs.SecureOrigin && IsSecureAppAddress(uri)) return PlainAnswer(400, u"Bad Request");
+    return std::nullopt;
+  }
   const ustring& path = address->path;
   if (HasControlCharacter(path)) return PlainAnswer(400, u"Bad Request");
   TResourceAnswer answer;

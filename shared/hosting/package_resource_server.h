@@ -49,11 +49,13 @@ struct TResourceServerInputs {
   const TServiceRequestHandler* Services = nullptr;
 };
 
-// Whether a file:/// address names one of the app's own files: an entry of
-// its folder in the package, or a file in the folder beside the program.
-// Only those pages are the app's; any other file (another folder, drive or
-// share, even one the server would read by its literal path) is not.
-bool IsAppFileAddress(const ustring& uri, const TResourceServerInputs& inputs);
+// Whether an address the program serves (file:///, or the secure origin
+// when the app lives there) names one of the app's own documents: an entry
+// of its folder in the package. A file beside the program or elsewhere on
+// the disk is the app's data, not its code (a report it wrote and showed).
+// Only an app that comes without a package has its files in the folder
+// beside the program.
+bool IsAppDocumentAddress(const ustring& uri, const TResourceServerInputs& inputs);
 
 // The most one partial answer carries: an open-ended range (the first
 // request of every video) or a larger one gets this much, and the browser

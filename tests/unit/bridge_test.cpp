@@ -90,6 +90,28 @@ TEST_F(BridgeTest, OnlyTheApplicationsOwnPagesAreAnswered) {
   EXPECT_EQ(Call(hello, u"https://app.localhost.evil.com/"), "");
 }
 
+// The bridge serves the document by the address it was loaded from: a
+// page of the app's origin that is no packaged file (one the app wrote and
+// showed) gets nothing, even after it took a packaged page's address.
+TEST_F(BridgeTest, OnlyDocumentsLoadedFromThePackageAreAnswered) {
+  TAppOrigins origins(false, u"");
+  origins.SetAppDocumentRule([](ustring_view url) { return url == u"file:///index.html"; });
+  module.SetAppOrigins(origins);
+  form.SetAppOrigins(origins);
+  const std::string hello = R"({"id":10001,"uuid":"u-1","data":{}})";
+  const std::string answered = Reply("\"2021.10\"").replace(10, 3, "u-1");
+  const auto load = [&](const ustring& url, bool success = true) {
+    Page().Navigate(url, success);
+    form.Browser().Settle();
+  };
+  load(u"file:///export.html");
+  EXPECT_EQ(Call(hello, u"file:///index.html"), "") << "history.pushState to a packaged page's address";
+  load(u"file:///index.html", false);  // the browser's error page
+  EXPECT_EQ(Call(hello, u"file:///index.html"), "");
+  load(u"file:///index.html");
+  EXPECT_EQ(Call(hello, u"file:///index.html"), answered);
+}
+
 // A dialog runs its own message loop, which WebView2 forbids inside its
 // event handlers: it is shown after the handler returned, and whoever waits
 // (a close) learns when the command has ended and its reply was posted.

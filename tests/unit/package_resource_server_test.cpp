@@ -270,6 +270,23 @@ TEST_F(ResourceServerTest, TheSecureOriginServesThePackageAndTheFolderOnly) {
   EXPECT_TRUE(ResolvePackageResource(u"file:///index.html", inputs_));
 }
 
+// An address at the secure origin that climbs out of the app's folder, in
+// any encoding a browser passes on, is answered by the program (never the
+// network's to answer).
+TEST_F(ResourceServerTest, ClimbingAddressesAtTheSecureOriginAreRefusedByTheProgram) {
+  inputs_.SecureOrigin = true;
+  for (const char16_t* uri :
+       {u"https://app.localhost/sub/..%2f..%2fnet-page.html", u"https://app.localhost/%2e%2e/secret.txt",
+        u"https://app.localhost/a/%2E%2E%5C%2e%2e%5Cx", u"https://app.localhost/..%5csecret.txt",
+        u"https://app.localhost/a/..%2F..%2F..%2Fwin.ini", u"https://APP.localhost:443/%2e%2e%2fx",
+        u"https://app.localhost/x/%2e%2e/%2e%2e/y?q#f"}) {
+    const auto answer = ResolvePackageResource(uri, inputs_);
+    ASSERT_TRUE(answer) << Utf16ToUtf8(uri);
+    EXPECT_EQ(answer->StatusCode, 400) << Utf16ToUtf8(uri);
+  }
+  EXPECT_FALSE(ResolvePackageResource(u"https://example.com/%2e%2e/x", inputs_)) << "another origin is not ours";
+}
+
 // A NUL or another control character in the decoded name is answered
 // 400 at either origin: never a file beside the program, never with the
 // type of the name after the character.
@@ -299,9 +316,9 @@ TEST_F(ResourceServerTest, ControlCharactersInTheNameAreRefused) {
   EXPECT_EQ(ResolvePackageResource(u"https://app.localhost/notes.txt.html", inputs_)->StatusCode, 404);
 }
 
-// A file:/// page is the app's own only when it is one of the app's files
-// (package or the folder beside the program): a file elsewhere on the disk
-// is foreign even though the server would read it by its literal path.
+// A page the program serves is the app's own only when it is one of the
+// app's packaged files: a file beside the program (a report the app wrote)
+// or elsewhere on the disk is data, even though the server reads it.
 TEST_F(ResourceServerTest, OnlyTheAppsOwnFilesAreAppPages) {
   test::TempDir elsewhere;
   test::WriteText(elsewhere.File("evil.html"), "<script>vtl.files.writeTextFile()</script>");
@@ -311,7 +328,7 @@ TEST_F(ResourceServerTest, OnlyTheAppsOwnFilesAreAppPages) {
   } cases[] = {
       {u"file:///index.html", true},  // in the package
       {u"file:///my%20page.html?x#y", true},
-      {u"file:///disk.txt", true},  // in the folder beside the program
+      {u"file:///disk.txt", false},  // in the folder beside the program: data
       {u"file:///" + Utf8ToUtf16(elsewhere.File("evil.html")), false},
       {u"file:///" + Utf8ToUtf16(dir_.File("disk.txt")), false},  // a literal path, even to the app's folder
       {u"file:///missing.html", false},
@@ -323,11 +340,36 @@ TEST_F(ResourceServerTest, OnlyTheAppsOwnFilesAreAppPages) {
       {u"https://app.localhost/index.html", false},
   };
   TAppOrigins origins(false, u"");
-  origins.SetAppFileRule([this](ustring_view url) { return IsAppFileAddress(ustring(url), inputs_); });
+  origins.SetAppDocumentRule([this](ustring_view url) { return IsAppDocumentAddress(ustring(url), inputs_); });
   for (const auto& c : cases) {
-    EXPECT_EQ(IsAppFileAddress(c.uri, inputs_), c.own) << Utf16ToUtf8(c.uri);
+    EXPECT_EQ(IsAppDocumentAddress(c.uri, inputs_), c.own) << Utf16ToUtf8(c.uri);
     EXPECT_EQ(origins.IsAppPage(c.uri), c.own) << Utf16ToUtf8(c.uri);
+    EXPECT_EQ(origins.IsAppDocument(c.uri), c.own) << Utf16ToUtf8(c.uri);
   }
+  // At the secure origin every address is of the app's origin (a page may
+  // move to any path of it), but only a packaged file is its document.
+  inputs_.SecureOrigin = true;
+  TAppOrigins secure(true, u"https://portal.example.com");
+  secure.SetAppDocumentRule([this](ustring_view url) { return IsAppDocumentAddress(ustring(url), inputs_); });
+  const struct {
+    const char16_t* uri;
+    bool page, document;
+  } secureCases[] = {
+      {u"https://app.localhost/index.html", true, true},
+      {u"https://app.localhost/my%20page.html#top", true, true},
+      {u"https://app.localhost/disk.txt", true, false},  // written beside the program
+      {u"https://app.localhost/settings", true, false},  // a route a page moved to
+      {u"https://app.localhost/a/..%2f..%2fdisk.txt", true, false},
+      {u"https://portal.example.com/app", true, true},  // trusted: judged by its origin
+      {u"https://evil.example/index.html", false, false},
+  };
+  for (const auto& c : secureCases) {
+    EXPECT_EQ(secure.IsAppPage(c.uri), c.page) << Utf16ToUtf8(c.uri);
+    EXPECT_EQ(secure.IsAppDocument(c.uri), c.document) << Utf16ToUtf8(c.uri);
+  }
+  // Without a package the app's files are those beside the program.
+  inputs_.ExeZip = nullptr;
+  EXPECT_TRUE(IsAppDocumentAddress(u"https://app.localhost/disk.txt", inputs_));
   // The server still reads the literal path when asked for it.
   EXPECT_EQ(ResolvePackageResource(u"file:///" + Utf8ToUtf16(elsewhere.File("evil.html")), inputs_)->StatusCode, 200);
 }

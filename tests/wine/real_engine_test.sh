@@ -488,8 +488,11 @@ close-window"
 }
 
 # Every address under the app's origin is the program's to answer: a
-# missing one 404, one with a NUL 400, and the file beside the program that
-# the NUL would have cut to never runs as the app's page. A server on
+# missing one 404, one with a NUL 400, one that climbs out of the app's
+# folder 400 in every encoding the browser passes on, and the file beside
+# the program that the NUL would have cut to never runs as the app's page;
+# nor does a page the app wrote beside the program, shown at the app's
+# origin (it is data: the bridge refuses it). A server on
 # 127.0.0.1:443 whose certificate the browser accepts (as any local process
 # could arrange) receives no request: the browser may open connections
 # ahead, but asks it nothing.
@@ -499,11 +502,24 @@ test_real_engine_addresses_of_the_app_are_answered_by_the_program_only() {
   cat >"$CASE/notes.txt" <<HTML
 <script>vtl.files.writeTextFile({ filePath: "$(json_text "$(winpath "$written")")", contents: 'x' });</script>
 HTML
+  local exported="$CASE/written by an exported page.txt"
+  cat >"$CASE/export.html" <<HTML
+<!DOCTYPE html><title>export</title><script>
+vtl.files.writeTextFile({ filePath: "$(json_text "$(winpath "$exported")")", contents: 'x' })
+  .then(() => { document.title = 'bridge answered'; }, (e) => { document.title = 'refused ' + e; });
+setTimeout(() => { if (document.title === 'export') document.title = 'unanswered'; }, 1500);
+</script>
+HTML
   cat >"$CASE/app/index.html" <<'HTML'
 <!DOCTYPE html><meta charset="utf-8"><title>own</title><script>
 (async () => {
   const status = async (path) => { try { return (await fetch(path)).status; } catch (e) { return 'failed'; } };
-  document.title = `missing ${await status('/missing-page.html')}, nul ${await status('/notes.txt%00.html')}`;
+  const climbing = [];
+  for (const path of ['/sub/..%2f..%2fnet-page.html', '/..%5cnet-page.html', '/a/%2e%2e%2fnet-page.html',
+                      '/a/%2E%2E%5Cnet-page.html', '/a/..%2F..%2F..%2Fnet-page.html'])
+    climbing.push(await status(path));
+  document.title = `missing ${await status('/missing-page.html')}, nul ${await status('/notes.txt%00.html')}, ` +
+    `climbing ${climbing.join(' ')}`;
 })();
 </script>
 HTML
@@ -544,11 +560,28 @@ probe document.title
 probe (location.href = '/notes.txt%00.html', 'away')
 wait 3000
 probe document.body ? document.body.textContent : ''
+probe (location.href = '/sub/..%2f..%2fnet-page.html', 'away')
+wait 3000
+probe document.title
+probe (location.href = '/export.html', 'away')
+wait-for document.title !== 'export' && document.title !== ''
+probe document.title
 close-window"
   kill "$listener" 2>/dev/null || true
   wait "$listener" 2>/dev/null || true
   local t="$CASE/webview2.jsonl"
-  assert_eq '"missing 404, nul 400"' "$(probe_result document.title)" "statuses the page saw"
+  # The exported page cannot agree to close: the window closes at once.
+  assert_eq 0 "$RC" "exit code"
+  python3 - "$t" <<'PY' || fail "what the pages showed: $(grep '"probe":"document.title"' "$t")"
+import json, sys
+titles = [json.loads(line)["result"] for line in open(sys.argv[1], encoding="utf-8")
+          if json.loads(line).get("probe") == "document.title"]
+# The statuses the page saw; the climbing address shows the program's
+# refusal (no title); the exported page runs, but the bridge leaves it
+# unanswered.
+sys.exit(0 if titles == ['"missing 404, nul 400, climbing 400 400 400 400 400"', '""', '"unanswered"'] else 1)
+PY
+  [ ! -e "$exported" ] || fail "a page the app wrote beside the program wrote through the bridge"
   assert_eq '"Bad Request"' "$(probe_result "document.body ? document.body.textContent : ''")" "the page shown for the NUL address"
   [ ! -e "$written" ] || fail "the file beside the program ran as the app's page"
   assert_eq "" "$(cat "$CASE/requests.txt")" "requests the server on 127.0.0.1:443 received"
