@@ -7,6 +7,8 @@
 
 #include "platform/swallowed_errors.h"
 #include "platform/win32/win_text.h"
+#include "shared/base/errors.h"
+#include "shared/pe/program_image_win32.h"
 
 namespace vantrel {
 
@@ -29,11 +31,25 @@ ustring CurrentUserSid() {
   return sid;
 }
 
-// One pipe per application and user: another user's instance is another pipe.
-ustring PipeName(const ustring& appId) {
-  return u"\\\\.\\pipe\\Vantrel." + appId + u"." + CurrentUserSid() + u".launch";
+// Whether the process serving the pipe runs this very program file.
+bool ServedByThisProgram(HANDLE pipe) {
+  ULONG serverId = 0;
+  if (!GetNamedPipeServerProcessId(pipe, &serverId)) return false;
+  const win32::UniqueHandle server(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverId));
+  if (!server) return false;
+  std::vector<wchar_t> image(32768);
+  DWORD length = static_cast<DWORD>(image.size());
+  if (!QueryFullProcessImageNameW(server.Get(), 0, image.data(), &length)) return false;
+  const ustring own = win32::ModuleFileName();
+  return CompareStringOrdinal(image.data(), static_cast<int>(length), W(own), static_cast<int>(own.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 }  // namespace
+
+// One pipe per application and user: another user's instance is another pipe.
+ustring LaunchPipeName(const ustring& appId) {
+  return u"\\\\.\\pipe\\Vantrel." + appId + u"." + CurrentUserSid() + u".launch";
+}
 
 TLaunchListener::TLaunchListener(const ustring& appId, std::function<void(const TLaunch&)> onLaunch)
     : FOnLaunch(std::move(onLaunch)), FStop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
@@ -46,12 +62,19 @@ TLaunchListener::TLaunchListener(const ustring& appId, std::function<void(const 
     return;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   // The first instance of the name: a pipe someone made before us is not ours.
+  const ustring name = LaunchPipeName(appId);
   win32::UniqueHandle pipe(
-      CreateNamedPipeW(W(PipeName(appId)), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+      CreateNamedPipeW(W(name), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
                        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
                        static_cast<DWORD>(kMaxLaunchBytes), 0, &attributes));
   LocalFree(descriptor);
-  if (!pipe) return;  // a convenience: the program runs on without it
+  if (!pipe) {
+    if (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_PIPE_BUSY)
+      throw EVantrelError("Another program holds the name of this application's launch channel (" + Utf16ToUtf8(name) +
+                          "). It could receive what the application is started with, so the application does not "
+                          "start. Close that program, then start the application again.");
+    return;  // any other failure: a convenience lost, the program runs on without it
+  }
   FThread = std::thread([this, owned = std::move(pipe)]() mutable { Listen(std::move(owned)); });
 }
 
@@ -63,11 +86,12 @@ TLaunchListener::~TLaunchListener() {
 void TLaunchListener::Listen(win32::UniqueHandle pipe) {
   const win32::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!ready) return;
-  // Waits for one of the two events; false when asked to stop (the I/O is
-  // then cancelled and waited for, so nothing writes into freed memory).
-  const auto wait = [&](OVERLAPPED& overlapped) {
+  // Waits for one of the two events, at most `deadline` ms; false when
+  // asked to stop or past the deadline (the I/O is then cancelled and
+  // waited for, so nothing writes into freed memory).
+  const auto wait = [&](OVERLAPPED& overlapped, DWORD deadline) {
     const HANDLE events[] = {ready.Get(), FStop.Get()};
-    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) return true;
+    if (WaitForMultipleObjects(2, events, FALSE, deadline) == WAIT_OBJECT_0) return true;
     CancelIoEx(pipe.Get(), &overlapped);
     DWORD ignored = 0;
     GetOverlappedResult(pipe.Get(), &overlapped, &ignored, TRUE);
@@ -80,18 +104,22 @@ void TLaunchListener::Listen(win32::UniqueHandle pipe) {
     ResetEvent(ready.Get());
     if (!ConnectNamedPipe(pipe.Get(), &overlapped)) {
       const DWORD error = GetLastError();
-      if (error == ERROR_IO_PENDING && !wait(overlapped)) return;
+      if (error == ERROR_IO_PENDING && !wait(overlapped, INFINITE)) return;
       if (error != ERROR_IO_PENDING && error != ERROR_PIPE_CONNECTED) return;
     }
-    // One message, bounded: a larger one is refused whole.
+    // One message, bounded (a larger one is refused whole), within the
+    // client's deadline.
     OVERLAPPED reading{};
     reading.hEvent = ready.Get();
     ResetEvent(ready.Get());
     DWORD got = 0;
     bool whole = ReadFile(pipe.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, &reading) != FALSE;
     if (!whole && GetLastError() == ERROR_IO_PENDING) {
-      if (!wait(reading)) return;
-      whole = GetOverlappedResult(pipe.Get(), &reading, &got, FALSE) != FALSE;
+      if (wait(reading, kClientDeadlineMs)) {
+        whole = GetOverlappedResult(pipe.Get(), &reading, &got, FALSE) != FALSE;
+      } else if (WaitForSingleObject(FStop.Get(), 0) == WAIT_OBJECT_0) {
+        return;
+      }
     }
     DisconnectNamedPipe(pipe.Get());
     if (!whole) continue;
@@ -107,21 +135,26 @@ void TLaunchListener::Listen(win32::UniqueHandle pipe) {
   }
 }
 
-bool SendLaunchToRunningInstance(const ustring& appId, const TLaunch& launch) {
+TLaunchSent SendLaunchToRunningInstance(const ustring& appId, const TLaunch& launch) {
   const auto bytes = EncodeLaunch(launch);
-  if (!bytes) return false;
-  const ustring name = PipeName(appId);
-  // The running instance serves one launch at a time: wait a little for it.
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  if (!bytes) return TLaunchSent::NoListener;
+  const ustring name = LaunchPipeName(appId);
+  // The running instance serves one launch at a time, each within its
+  // deadline: wait for it a little longer than one.
+  const ULONGLONG until = GetTickCount64() + 2 * TLaunchListener::kClientDeadlineMs + 1000;
+  do {
     win32::UniqueHandle pipe(CreateFileW(W(name), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (pipe) {
+      if (!ServedByThisProgram(pipe.Get())) return TLaunchSent::NotThisProgram;
       DWORD written = 0;
       const DWORD size = static_cast<DWORD>(bytes->size() * sizeof(char16_t));
-      return WriteFile(pipe.Get(), bytes->data(), size, &written, nullptr) && written == size;
+      return WriteFile(pipe.Get(), bytes->data(), size, &written, nullptr) && written == size ? TLaunchSent::Delivered
+                                                                                              : TLaunchSent::NoListener;
     }
-    if (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeW(W(name), 250)) return false;
-  }
-  return false;
+    if (GetLastError() != ERROR_PIPE_BUSY) return TLaunchSent::NoListener;
+    WaitNamedPipeW(W(name), 250);
+  } while (GetTickCount64() < until);
+  return TLaunchSent::NoListener;
 }
 
 }  // namespace vantrel

@@ -2,7 +2,8 @@
 // A second launch of a running application hands its arguments and working
 // folder over a named pipe of that application that only the same user can
 // open (its access list names the user alone); the running instance passes
-// them to its page as data.
+// them to its page as data. The first instance owns the pipe's name, and a
+// launch hands its arguments only to a server that is this same program.
 #include <functional>
 #include <memory>
 #include <thread>
@@ -14,9 +15,14 @@
 namespace vantrel {
 
 // Listens while it lives; each launch received is handed to `onLaunch` on
-// the thread that made the listener (which must pump messages).
+// the thread that made the listener (which must pump messages). A client
+// gets kClientDeadlineMs to send its launch: one that stalls is dropped, so
+// it cannot hold back the launches after it.
 class TLaunchListener {
  public:
+  static constexpr DWORD kClientDeadlineMs = 2000;
+  // Claims the pipe's name; throws EVantrelError when another program
+  // holds it already (it would receive what the app is launched with).
   TLaunchListener(const ustring& appId, std::function<void(const TLaunch&)> onLaunch);
   ~TLaunchListener();
   TLaunchListener(const TLaunchListener&) = delete;
@@ -31,8 +37,17 @@ class TLaunchListener {
   std::thread FThread;
 };
 
-// Hands the launch to the running instance; false when none listens (or
-// the launch is larger than a launch may be).
-bool SendLaunchToRunningInstance(const ustring& appId, const TLaunch& launch);
+// The pipe's name: one per application and user.
+ustring LaunchPipeName(const ustring& appId);
+
+enum class TLaunchSent {
+  Delivered,
+  NoListener,      // none listens (or the launch is larger than a launch may be)
+  NotThisProgram,  // the pipe is served by another program: nothing was sent
+};
+
+// Hands the launch to the running instance, waiting a few seconds for a
+// listener that serves another launch.
+TLaunchSent SendLaunchToRunningInstance(const ustring& appId, const TLaunch& launch);
 
 }  // namespace vantrel

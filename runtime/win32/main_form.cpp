@@ -464,6 +464,14 @@ void RegisterMainFormClass(HINSTANCE instance) {
 }  // namespace
 
 void RunMainForm(TStartupValues& values) {
+  // The one instance takes its launch channel before anything shows: a
+  // program that took the name first ends the start with a message.
+  TMainForm* shown = nullptr;
+  std::optional<TLaunchListener> launches;
+  if (!values.ChildInstance && !ConfigBool(*values.ProjectINI, "AllowInstances"))
+    launches.emplace(values.AppID, [&shown](const TLaunch& launch) {
+      if (shown) shown->SecondLaunch(launch);
+    });
   // The browser and the file dialogs need a single-threaded apartment.
   const HRESULT com = OleInitialize(nullptr);
   {
@@ -473,7 +481,11 @@ void RunMainForm(TStartupValues& values) {
     // A second launch finds this window and brings it forward, and hands
     // its arguments over.
     const TRunningInstanceWindow published(values.AppID, form.Handle());
-    const TLaunchListener launches(values.AppID, [&form](const TLaunch& launch) { form.SecondLaunch(launch); });
+    shown = &form;
+    struct Forget {
+      TMainForm*& form;
+      ~Forget() { form = nullptr; }
+    } forget{shown};
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);

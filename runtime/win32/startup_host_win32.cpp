@@ -73,7 +73,11 @@ void TWin32StartupHost::ActivateRunningInstance(const ustring& appId) {
   wchar_t folder[MAX_PATH * 4];
   const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, folder);
   launch.cwd = length > 0 && length < MAX_PATH * 4 ? win32::FromW(folder, length) : u"\\";
-  SendLaunchToRunningInstance(appId, launch);
+  if (SendLaunchToRunningInstance(appId, launch) == TLaunchSent::NotThisProgram)
+    throw EVantrelError(
+        "Another program holds the name of this application's launch channel, so what the "
+        "application was started with was not handed to it. Close that program, then start the "
+        "application again.");
   BringRunningInstanceForward(appId);
 }
 
