@@ -45,11 +45,10 @@ void RemoveAbandonedTemporaries(const ustring& folder) {
   FindClose(search);
 }
 
-// A new file beside the target under a name nobody can guess, opened
-// unshared with the rights to rename and delete it.
-UniqueHandle CreateTemporaryBeside(const ustring& folder, DWORD& error) {
+// A new file beside the target under a name nobody can guess (in
+// `temporary`), opened unshared with the rights to rename and delete it.
+UniqueHandle CreateTemporaryBeside(const ustring& folder, ustring& temporary, DWORD& error) {
   for (unsigned attempt = 0; attempt < 8; ++attempt) {
-    ustring temporary;
     try {
       temporary = folder + u"~vtl" + Utf8ToUtf16(RandomHex(8)) + u".tmp";
     } catch (...) {
@@ -118,7 +117,8 @@ AtomicWriteResult WriteFileAtomically(const ustring& path,
   const ustring folder = FolderWithSeparator(path);
   RemoveAbandonedTemporaries(folder);
   DWORD error = ERROR_SUCCESS;
-  UniqueHandle file = CreateTemporaryBeside(folder, error);
+  ustring temporary;
+  UniqueHandle file = CreateTemporaryBeside(folder, temporary, error);
   if (!file) return {AtomicWriteStep::Create, error};
   const auto discard = [&](AtomicWriteStep step, DWORD code) {
     DeleteByHandle(file.Get());
@@ -126,7 +126,11 @@ AtomicWriteResult WriteFileAtomically(const ustring& path,
     return AtomicWriteResult{step, code};
   };
   // The folder as it really is now: a link or a swapped folder shows here.
-  if (!HandleAllowed(file.Get(), allowed)) return discard(AtomicWriteStep::Refused, ERROR_ACCESS_DENIED);
+  if (!HandleAllowed(file.Get(), allowed)) {
+    DeleteMadeElsewhere(file.Get(), temporary);
+    file.Reset();
+    return {AtomicWriteStep::Refused, ERROR_ACCESS_DENIED};
+  }
   if (replacing) KeepMetadata(path, file.Get());
   const HANDLE target = file.Get();
   bool produced = false;
@@ -144,7 +148,11 @@ AtomicWriteResult WriteFileAtomically(const ustring& path,
   if (!RenameByHandle(file.Get(), path, options.replaceExisting))
     return discard(AtomicWriteStep::Replace, GetLastError());
   // Where the file went, wherever the folder's name pointed at the rename.
-  if (!HandleAllowed(file.Get(), allowed)) return discard(AtomicWriteStep::Refused, ERROR_ACCESS_DENIED);
+  if (!HandleAllowed(file.Get(), allowed)) {
+    DeleteMadeElsewhere(file.Get(), path);
+    file.Reset();
+    return {AtomicWriteStep::Refused, ERROR_ACCESS_DENIED};
+  }
   return {};
 }
 

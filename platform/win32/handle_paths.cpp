@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
 
 namespace vantrel::win32 {
@@ -22,10 +23,26 @@ std::optional<ustring> FinalPathOf(HANDLE file) {
   return WithoutLongPrefix(FromW(buffer.c_str(), length));
 }
 
+namespace {
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+}  // namespace
+
 bool HandleAllowed(HANDLE file, const PathAllowed& allowed) {
   if (!allowed) return true;
   const auto path = FinalPathOf(file);
-  return path && allowed(*path);
+  if (!path || !allowed(*path)) return false;
+  // Windows names the file the handle holds; a system that names it by
+  // resolving its path again (Wine) may name another file when a link was
+  // swapped meanwhile. The name must lead to this very file now, and be
+  // named the same from there.
+  const UniqueHandle again(CreateFileW(W(*path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return again && SameFile(file, again.Get()) && FinalPathOf(again.Get()) == path;
 }
 
 bool RenameByHandle(HANDLE file, const ustring& to, bool replaceExisting) {
@@ -42,6 +59,20 @@ bool RenameByHandle(HANDLE file, const ustring& to, bool replaceExisting) {
 bool DeleteByHandle(HANDLE file) {
   FILE_DISPOSITION_INFO disposition{TRUE};
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+void DeleteMadeElsewhere(HANDLE made, const ustring& path) {
+  DeleteByHandle(made);
+  const auto final = FinalPathOf(made);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    for (const ustring* name : {&path, final ? &*final : nullptr}) {
+      if (!name) continue;
+      const UniqueHandle other(CreateFileW(W(*name), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      if (other && SameFile(other.Get(), made)) DeleteByHandle(other.Get());
+    }
+    Sleep(1);
+  }
 }
 
 }  // namespace vantrel::win32

@@ -34,4 +34,11 @@ bool RenameByHandle(HANDLE file, const ustring& to, bool replaceExisting);
 // every handle to it is closed.
 bool DeleteByHandle(HANDLE file);
 
+// Deletes what an operation made through `path` and found where it may not
+// be. Windows deletes the file the handle holds; a system that deletes by a
+// name it resolves again (Wine) may miss it when a link was swapped
+// meanwhile, so the names that may lead to it are tried too, each only
+// while it leads to this very file.
+void DeleteMadeElsewhere(HANDLE made, const ustring& path);
+
 }  // namespace vantrel::win32

@@ -203,7 +203,7 @@ void TWin32BridgeServices::AppendToFile(const ustring& path, const std::string& 
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) {
       if (!win32::HandleAllowed(file.Get(), check)) {
-        win32::DeleteByHandle(file.Get());
+        win32::DeleteMadeElsewhere(file.Get(), path);
         RefuseOutside(path);
       }
       return WriteAllTo(file.Get(), bytes, path);
@@ -289,13 +289,27 @@ void TWin32BridgeServices::CreateFolders(const ustring& path, const TPathCheck& 
     if (i != folder.size() && folder[i] != u'\\' && folder[i] != u'/') continue;
     const ustring level = folder.substr(0, i);
     if (GetFileAttributesW(W(level)) != INVALID_FILE_ATTRIBUTES) continue;
-    if (!CreateDirectoryW(W(level), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(W(level), nullptr)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
       Fail(u"Cannot make the folder \"" + level + u"\".");
-    const win32::UniqueHandle made = OpenExisting(level, DELETE | FILE_READ_ATTRIBUTES);
-    if (made && !win32::HandleAllowed(made.Get(), check)) {
-      win32::DeleteByHandle(made.Get());
-      RefuseOutside(path);
     }
+    if (!check) continue;
+    const win32::UniqueHandle made = OpenExisting(level, DELETE | FILE_READ_ATTRIBUTES);
+    if (made && win32::HandleAllowed(made.Get(), check)) continue;
+    if (made) {
+      win32::DeleteMadeElsewhere(made.Get(), level);
+    } else {
+      // Made, but no longer found by its name: the name led elsewhere as it
+      // was made. The new (empty) folder is taken back wherever the name
+      // leads outside while it is tried.
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        const win32::UniqueHandle elsewhere = OpenExisting(level, DELETE | FILE_READ_ATTRIBUTES);
+        if (elsewhere && !win32::HandleAllowed(elsewhere.Get(), check))
+          win32::DeleteMadeElsewhere(elsewhere.Get(), level);
+        Sleep(1);
+      }
+    }
+    RefuseOutside(path);
   }
   const win32::UniqueHandle made = OpenChecked(folder, FILE_READ_ATTRIBUTES, check);
   BY_HANDLE_FILE_INFORMATION data;

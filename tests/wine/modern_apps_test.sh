@@ -51,7 +51,8 @@ message-json $(call_json Hello u-secure)"
   assert_contains "$t" '"uri":"https://app.localhost/js/app.mjs?v=2","filtered":true,"answered":true,"status":200,"reason":"OK","headers":"Content-Type: text/javascript; charset=utf-8"'
   assert_contains "$t" '"uri":"https://app.localhost/add.wasm","filtered":true,"answered":true,"status":200,"reason":"OK","headers":"Content-Type: application/wasm","bodyLength":8'
   assert_contains "$t" '"uri":"https://app.localhost/caf%C3%A9%20menu.txt","filtered":true,"answered":true,"status":200'
-  assert_contains "$t" '"uri":"https://app.localhost/../../etc/passwd","filtered":true,"answered":false'
+  # A path that climbs out of the app's folder is refused by the program, never left to the network.
+  assert_contains "$t" '"uri":"https://app.localhost/../../etc/passwd","filtered":true,"answered":true,"status":400'
   # The page at the secure origin is the app's own: the bridge answers it.
   assert_contains "$t" '\"uuid\": \"u-secure\", \"success\": true'
 }

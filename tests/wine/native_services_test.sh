@@ -391,3 +391,173 @@ close-window"
   [ -z "$(ls -A "$CASE/outside")" ] || fail "written outside the scope: $(ls "$CASE/outside")"
   probe_json 'JSON.stringify(window.results)' | grep -q '"append":"rejected: ' || fail "appending through the link was not refused"
 }
+
+LAUNCH_PIPE_TEST="$ROOT/build/windows/tests/win32/launch_pipe_test.exe"
+
+# launch_pipe_helper MODE ARGS...: the helper program in the background, its
+# id in $HELPER, back once it says it is in place.
+launch_pipe_helper() {
+  "$WINE" "$LAUNCH_PIPE_TEST" "$@" >"$CASE/helper-$1.txt" 2>&1 &
+  HELPER=$!
+  for _ in $(seq 1 150); do
+    grep -q ready "$CASE/helper-$1.txt" 2>/dev/null && return 0
+    kill -0 "$HELPER" 2>/dev/null || break
+    sleep 0.2
+  done
+  fail "the $1 helper is not in place: $(cat "$CASE/helper-$1.txt")"
+}
+
+# A program that made the application's launch pipe first receives nothing:
+# the application says why and does not start, and a later launch with a
+# sign-in callback's shape hands it nothing either.
+test_a_squatted_launch_pipe_receives_nothing_and_the_user_is_told() {
+  new_case squatted-pipe
+  pack_app '[App]\nID=com.vantrel.test.squatted\nName=Squatted\nDirName=app\n'
+  launch_pipe_helper squat com.vantrel.test.squatted "$(winpath "$CASE/received.bin")"
+  local status=0
+  run_page "wait 100"
+  assert_eq 1 "$RC" "exit code of the launch whose pipe was taken" || status=1
+  assert_contains "$CASE/dialogs.jsonl" "launch channel" || status=1
+  run_page "wait 100" 'myapp://callback?code=SECRET-CODE-42'
+  assert_eq 1 "$RC" "exit code of the launch with a callback" || status=1
+  kill "$HELPER" 2>/dev/null || true
+  wait "$HELPER" 2>/dev/null || true
+  [ ! -s "$CASE/received.bin" ] || { fail "the squatter received: $(tr -d '\0' <"$CASE/received.bin")"; status=1; }
+  ! grep -q '"call":"CreateCoreWebView2Environment"' "$CASE/webview2.jsonl" 2>/dev/null \
+    || { fail "a browser started although the pipe was taken"; status=1; }
+  return $status
+}
+
+# A client that connects to the running application's pipe and never
+# writes holds it for a moment only: the next real launch is delivered.
+test_real_engine_a_stalled_launch_client_does_not_swallow_the_next_launch() {
+  new_case stalled-client
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>first</title><script>
+vtl.events.onSecondInstance = (info) => { window.got = info; };
+window.listening = true;
+</script>
+HTML
+  pack_app '[App]\nID=com.vantrel.test.stalled\nName=Stalled\nDirName=app\n'
+  RUN_TIMEOUT=60 start_chromium "$(printf '%s\n' "wait-for window.listening === true" "mark ready" \
+    "wait-for !!window.got" "probe JSON.stringify(window.got.args)" "close-window")"
+  wait_for_mark ready
+  launch_pipe_helper stall com.vantrel.test.stalled
+  local second=0
+  VANTREL_STANDIN_TRANSCRIPT="$CASE/second.jsonl" timeout 30 "$WINE" "$CASE/app.exe" after-the-stall >/dev/null 2>&1 \
+    || second=$?
+  wait "$PROGRAM" || true
+  kill "$HELPER" 2>/dev/null || true
+  wait "$HELPER" 2>/dev/null || true
+  kill_case_processes
+  expect_no_chromium_left
+  assert_eq 0 "$second" "the second launch's exit code"
+  assert_eq '["after-the-stall"]' "$(probe_json 'JSON.stringify(window.got.args)')" "what the page got"
+}
+
+# Another process swaps a scoped folder for a link to an outside folder and
+# back, again and again, while the page writes, appends, copies, makes
+# folders, reads and lists there: nothing outside is written, read or listed.
+test_real_engine_a_folder_swapped_for_a_link_meanwhile_reaches_nothing_outside() {
+  new_case swap-race
+  mkdir -p "$CASE/data/sub" "$CASE/outside"
+  echo SECRET >"$CASE/outside/secret.txt"
+  echo inside >"$CASE/data/sub/secret.txt"
+  echo marker >"$CASE/data/sub/marker.txt"
+  echo mine >"$CASE/data/mine.txt"
+  {
+    echo '<!DOCTYPE html><meta charset="utf-8"><title>race</title><script>'
+    echo "const dir = \"$(json_text "$(winpath "$CASE/data")")\";"
+    cat <<'HTML'
+const r = { rounds: 0, leaks: [], refused: 0, done: 0 };
+const settle = (p) => p.then((v) => v, () => { r.refused++; return null; });
+(async () => {
+  const until = Date.now() + 8000;
+  for (let i = 0; Date.now() < until; i++) {
+    const sub = dir + '\\sub\\';
+    await settle(vtl.files.writeTextFile({ filePath: sub + 'w' + i + '.txt', contents: 'x' }));
+    await settle(vtl.files.appendTextFile({ filePath: sub + 'a' + i + '.txt', contents: 'x' }));
+    await settle(vtl.files.copyFile({ from: dir + '\\mine.txt', to: sub + 'c' + i + '.txt', overwrite: true }));
+    await settle(vtl.folders.createDir({ dirPath: sub + 'd' + i }));
+    const read = await settle(vtl.files.readTextFile({ filePath: sub + 'secret.txt' }));
+    if (read && read.includes('SECRET')) r.leaks.push('read');
+    const list = await settle(vtl.folders.listDir({ dirPath: dir + '\\sub' }));
+    if (list && !list.some((e) => e.name === 'marker.txt')) r.leaks.push('listed the outside');
+    r.rounds++;
+  }
+})().catch((e) => { r.error = String(e); }).finally(() => { window.results = r; window.done = true; });
+</script>
+HTML
+  } >"$CASE/app/index.html"
+  pack_app "[App]\nID=com.vantrel.test.swaprace\nName=Race\nDirName=app\nAllow=files.read, files.write\nFileScope=$(winpath "$CASE/data" | sed 's/\\/\\\\/g')\n"
+  python3 - "$CASE" <<'PY' &
+import os, sys, time
+case = sys.argv[1]
+sub, real, outside = case + "/data/sub", case + "/data/sub.real", case + "/outside"
+end = time.monotonic() + 60
+while time.monotonic() < end and not os.path.exists(case + "/stop-flipping"):
+    os.rename(sub, real)
+    os.symlink(outside, sub)
+    time.sleep(0.0005)
+    os.unlink(sub)
+    os.rename(real, sub)
+    time.sleep(0.0005)
+PY
+  local flipper=$!
+  RUN_TIMEOUT=90 run_chromium "wait-for window.done === true
+probe JSON.stringify(window.results)
+close-window"
+  touch "$CASE/stop-flipping"
+  wait "$flipper" 2>/dev/null || true
+  assert_eq 0 "$RC" "exit code"
+  local results
+  results=$(probe_json 'JSON.stringify(window.results)')
+  echo "    $results"
+  assert_eq "secret.txt" "$(ls -A "$CASE/outside")" "what the outside folder holds"
+  assert_eq SECRET "$(cat "$CASE/outside/secret.txt")" "the outside file"
+  python3 - "$results" <<'PY' || fail "the page reached outside: $results"
+import json, sys
+r = json.loads(sys.argv[1])
+sys.exit(0 if "error" not in r and r["rounds"] > 0 and not r["leaks"] else 1)
+PY
+}
+
+# A one-time file address that leaks to an opaque origin (a sandboxed frame,
+# which sends "Origin: null" as file:/// pages do) is refused there when
+# the app lives at its secure origin; the app's own fetch reads it.
+test_real_engine_an_opaque_origin_is_refused_a_file_address() {
+  new_case opaque-origin
+  echo 'file bytes' >"$CASE/data.bin"
+  {
+    echo '<!DOCTYPE html><meta charset="utf-8"><title>opaque</title><script>'
+    bridge_numbers_js
+    echo "const file = \"$(json_text "$(winpath "$CASE/data.bin")")\";"
+    cat <<'HTML'
+(async () => {
+  // The address itself, as readFile gets it before it fetches.
+  const leaked = await vtl.call(FN.ReadFile, { filePath: file });
+  const frame = document.createElement('iframe');
+  frame.sandbox = 'allow-scripts';
+  frame.srcdoc = '<script>fetch(' + JSON.stringify(leaked.url) + ').then((r) => parent.postMessage(r.status, "*"),' +
+    ' () => parent.postMessage("failed", "*"));<\/script>';
+  const fromFrame = new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data)));
+  document.body.appendChild(frame);
+  const frameStatus = await fromFrame;
+  const own = await vtl.call(FN.ReadFile, { filePath: file });
+  const ownStatus = (await fetch(own.url)).status;
+  window.results = { frame: frameStatus, own: ownStatus };
+})().catch((e) => { window.results = { error: String(e) }; }).finally(() => { window.done = true; });
+</script>
+HTML
+  } >"$CASE/app/index.html"
+  pack_app '[App]\nID=com.vantrel.test.opaque\nName=Opaque\nDirName=app\nSecureOrigin=1\nAllow=files.read\n'
+  RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
+probe JSON.stringify(window.results)
+close-window"
+  assert_eq 0 "$RC" "exit code"
+  # The refusal carries no CORS header, so the frame sees a failed fetch;
+  # the program's answer is in the transcript.
+  assert_eq '{"frame":"failed","own":200}' "$(probe_json 'JSON.stringify(window.results)')" "what the pages saw"
+  grep '"uri":"https://vtl.localhost/file/' "$CASE/webview2.jsonl" | grep -q '"answered":true,"status":403' \
+    || fail "the program did not refuse the opaque origin: $(grep -o '"uri":"https://vtl.localhost/file/[^}]*' "$CASE/webview2.jsonl")"
+}
