@@ -115,7 +115,6 @@ AtomicWriteResult WriteFileAtomically(const ustring& path,
     return {AtomicWriteStep::Create, ERROR_ACCESS_DENIED};
   }
   const ustring folder = FolderWithSeparator(path);
-  RemoveAbandonedTemporaries(folder);
   DWORD error = ERROR_SUCCESS;
   ustring temporary;
   UniqueHandle file = CreateTemporaryBeside(folder, temporary, error);
@@ -131,6 +130,8 @@ AtomicWriteResult WriteFileAtomically(const ustring& path,
     file.Reset();
     return {AtomicWriteStep::Refused, ERROR_ACCESS_DENIED};
   }
+  // Only in a folder the write may use.
+  RemoveAbandonedTemporaries(folder);
   if (replacing) KeepMetadata(path, file.Get());
   const HANDLE target = file.Get();
   bool produced = false;

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/binary_file.h"
-#include "platform/file_range_source.h"
 #include "platform/win32/atomic_write.h"
 #include "platform/win32/handle_paths.h"
 #include "platform/win32/unique_handle.h"
@@ -153,11 +151,9 @@ std::optional<ustring> TWin32BridgeServices::CanonicalPath(const ustring& path) 
 }
 
 TFileStat TWin32BridgeServices::Stat(const ustring& path, const TPathCheck& check) {
+  // Whatever cannot be opened even for its attributes counts as missing.
   const win32::UniqueHandle file = OpenExisting(path, FILE_READ_ATTRIBUTES);
-  if (!file) {
-    if (Missing(GetLastError())) return {};
-    Fail(u"Cannot open \"" + path + u"\".");
-  }
+  if (!file) return {};
   if (!win32::HandleAllowed(file.Get(), check)) RefuseOutside(path);
   BY_HANDLE_FILE_INFORMATION data;
   if (!GetFileInformationByHandle(file.Get(), &data)) Fail(u"Cannot read \"" + path + u"\".");
