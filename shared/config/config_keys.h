@@ -2,7 +2,7 @@
 // Every key of vtl.ini's [App] section in one table: its kind, default,
 // allowed values and meaning. The program reads its defaults from it, the
 // packer checks values against it, the starter writes its commented vtl.ini
-// from it and the README's key list is printed from it.
+// from it and the key list in docs/configuration.md is printed from it.
 #include <string>
 #include <vector>
 
@@ -35,7 +35,7 @@ struct TConfigKey {
   const char* description = "";
 };
 
-// The table, in the order the README and the starter list the keys.
+// The table, in the order docs/configuration.md and the starter list the keys.
 const std::vector<TConfigKey>& ConfigKeys();
 // The key of that name (letter case ignored), or nullptr.
 const TConfigKey* FindConfigKey(ustring_view name);
@@ -68,7 +68,7 @@ std::vector<TConfigProblem> CheckConfigLines(const std::vector<ustring>& lines);
 // "<file>", line N: [App] KEY: TEXT
 std::string DescribeProblem(const std::string& file, const TConfigProblem& problem);
 
-// The README's list of keys (a Markdown table), and the starter's vtl.ini:
+// The list of keys in docs/configuration.md (a Markdown table), and the starter's vtl.ini:
 // every key commented out with its default, but the ones given.
 std::string ConfigKeysMarkdown();
 std::string CommentedConfig(const std::vector<std::pair<std::string, std::string>>& given);

@@ -1,5 +1,5 @@
 // vtl.ini's one table of keys: values the program would misread are found
-// with their line and what is allowed, the README lists the table as it is,
+// with their line and what is allowed, docs/configuration.md lists the table as it is,
 // and the starter packs as written.
 #include <gtest/gtest.h>
 
@@ -117,8 +117,8 @@ TEST(ConfigKeys, TheProgramReadsTheTablesDefaults) {
 }
 
 TEST(ConfigKeys, TheReadmeListsTheTableAsItIs) {
-  std::ifstream readme(std::string(VANTREL_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(readme) << "README.md not found from the source tree";
+  std::ifstream readme(std::string(VANTREL_SOURCE_DIR) + "/docs/configuration.md");
+  ASSERT_TRUE(readme) << "docs/configuration.md not found from the source tree";
   std::stringstream text;
   text << readme.rdbuf();
   const std::string all = text.str();
@@ -127,7 +127,7 @@ TEST(ConfigKeys, TheReadmeListsTheTableAsItIs) {
   ASSERT_NE(from, std::string::npos);
   ASSERT_NE(to, std::string::npos);
   EXPECT_EQ(all.substr(from + begin.size(), to - from - begin.size()), ConfigKeysMarkdown())
-      << "run: build/native/tools/pack/vantrel-pack keys, and put its table into the README";
+      << "run: build/native/tools/pack/vantrel-pack keys, and put its table into docs/configuration.md";
 }
 
 TEST(DevBuild, OnlyWebAddressesOfAServerAreDevServers) {
