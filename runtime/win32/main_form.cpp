@@ -155,7 +155,7 @@ void TMainForm::FormCreate() {
   form.SetAllowContextMenu(FConfig.AllowContextMenu);
 
   TBrowserExternalModule& bridge = *FBrowserExternalModule;
-  form.Browser()->SetOnWebMessageReceived([&bridge](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
+  form.SetOnWebMessage([&bridge](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
     bridge.EdgeBrowserWebMessageReceived(sender, args);
   });
   form.Browser()->SetOnDocumentTitleChanged(

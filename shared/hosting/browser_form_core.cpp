@@ -117,7 +117,8 @@ void TBrowserFormCore::EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser*, HR
   });
 }
 
-void TBrowserFormCore::EdgeBrowserWebMessageReceived(TCustomEdgeBrowser*, TWebMessageReceivedEventArgs* Args) {
+void TBrowserFormCore::EdgeBrowserWebMessageReceived(TCustomEdgeBrowser* Sender, TWebMessageReceivedEventArgs* Args) {
+  if (FOnWebMessage) FOnWebMessage(Sender, Args);
   if (FIsRuntime || !Args || !Args->ArgsInterface()) return;
   LPWSTR text = nullptr;
   if (FAILED(Args->ArgsInterface()->TryGetWebMessageAsString(&text))) {

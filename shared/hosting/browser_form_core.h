@@ -61,6 +61,11 @@ class TBrowserFormCore {
   // failed, with a text for the user that names the error.
   using TBrowserFailedEvent = std::function<void(const ustring& text)>;
   void SetOnBrowserFailed(TBrowserFailedEvent handler) { FOnBrowserFailed = std::move(handler); }
+  // Where the page's messages go after the form has seen them (the bridge):
+  // the form keeps the browser's own message event, so nothing attached
+  // later replaces what the form does with a message.
+  using TWebMessageEvent = std::function<void(TCustomEdgeBrowser* Sender, TWebMessageReceivedEventArgs* Args)>;
+  void SetOnWebMessage(TWebMessageEvent handler) { FOnWebMessage = std::move(handler); }
   // True while a page can answer: the browser was created and has not failed.
   bool BrowserRunning() const;
   // True while the browser shows its error page for a navigation that failed.
@@ -143,6 +148,7 @@ class TBrowserFormCore {
   bool FShowsErrorPage = false;
   bool FDocumentIsApps = true;
   TBrowserFailedEvent FOnBrowserFailed;
+  TWebMessageEvent FOnWebMessage;
   bool FBrowserFailed = false;
   void ReportBrowserFailure(const ustring& text);
   bool FHandleRequests = false;

@@ -194,7 +194,7 @@ TEST_F(BridgeTest, DeeplyNestedMessagesAreRefusedWithoutExhaustingTheStack) {
 }
 
 TEST_F(BridgeTest, MessagesArriveThroughTheBrowserEvent) {
-  form.Browser().SetOnWebMessageReceived([this](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
+  form.SetOnWebMessage([this](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
     module.EdgeBrowserWebMessageReceived(sender, args);
   });
   Page().PostMessageJson(u"{\"id\":10002,\"uuid\":\"c-1\",\"data\":{}}");
@@ -212,7 +212,7 @@ TEST_F(BridgeTest, MessagesArriveThroughTheBrowserEvent) {
 // its call, in order, null for an object that is no file; none posted, none
 // answered. The paths live only for the call they came with.
 TEST_F(BridgeTest, FilesPostedWithACallGiveTheirPaths) {
-  form.Browser().SetOnWebMessageReceived([this](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
+  form.SetOnWebMessage([this](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
     module.EdgeBrowserWebMessageReceived(sender, args);
   });
   const ustring call = u"{\"id\":30011,\"uuid\":\"p-1\",\"data\":{}}";
