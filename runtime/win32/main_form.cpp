@@ -155,9 +155,7 @@ void TMainForm::FormCreate() {
   form.SetAllowContextMenu(FConfig.AllowContextMenu);
 
   TBrowserExternalModule& bridge = *FBrowserExternalModule;
-  form.SetOnWebMessage([&bridge](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
-    bridge.EdgeBrowserWebMessageReceived(sender, args);
-  });
+  form.SetOnWebMessage([&bridge](TPageMessage message) { bridge.HandleWebMessage(std::move(message)); });
   form.Browser()->SetOnDocumentTitleChanged(
       [this](TCustomEdgeBrowser*, const ustring& title) { EdgeBrowserDocumentTitleChanged(title); });
   // A page's window.close() is a close attempt like any other.

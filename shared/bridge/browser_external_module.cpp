@@ -3,8 +3,6 @@
 #include <map>
 
 #include "shared/config/config_keys.h"
-#include "platform/com_ptr.h"
-#include "platform/com_text.h"
 #include "shared/base/json_quote.h"
 #include "shared/bridge/bridge_files.h"
 #include "shared/bridge/bridge_functions.h"
@@ -34,34 +32,6 @@ TFormBorderStyle BorderStyleFromConfig(int value) {
 }
 
 namespace {
-// Where a page's File objects are: WebView2 hands the host their paths with
-// the message they were posted with. More than a drop can hold is ignored.
-std::vector<std::optional<ustring>> PostedFiles(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  constexpr UINT32 kMaxFiles = 10000;
-  std::vector<std::optional<ustring>> files;
-  ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> args2;
-  ComPtr<ICoreWebView2ObjectCollectionView> objects;
-  UINT32 count = 0;
-  if (FAILED(args->QueryInterface(IidOf<ICoreWebView2WebMessageReceivedEventArgs2>(),
-                                  reinterpret_cast<void**>(args2.Put()))) ||
-      FAILED(args2->get_AdditionalObjects(objects.Put())) || !objects || FAILED(objects->get_Count(&count))) {
-    return files;
-  }
-  for (UINT32 i = 0; i < count && i < kMaxFiles; ++i) {
-    ComPtr<IUnknown> object;
-    ComPtr<ICoreWebView2File> file;
-    LPWSTR path = nullptr;
-    if (SUCCEEDED(objects->GetValueAtIndex(i, object.Put())) && object &&
-        SUCCEEDED(object->QueryInterface(IidOf<ICoreWebView2File>(), reinterpret_cast<void**>(file.Put()))) &&
-        SUCCEEDED(file->get_Path(&path)) && path) {
-      files.emplace_back(TakeCoTaskString(path));
-    } else {
-      files.emplace_back(std::nullopt);
-    }
-  }
-  return files;
-}
-
 std::string PathsJson(const std::vector<std::optional<ustring>>& paths) {
   std::string json = "[";
   for (const auto& path : paths) {
@@ -77,31 +47,11 @@ TBrowserExternalModule::TBrowserExternalModule(IBridgePlatform& platform)
 
 TBrowserExternalModule::~TBrowserExternalModule() = default;
 
-void TBrowserExternalModule::EdgeBrowserWebMessageReceived(TCustomEdgeBrowser*, TWebMessageReceivedEventArgs* Args) {
-  if (!Args || !Args->ArgsInterface()) return;
-  LPWSTR text = nullptr;
-  // A message that is not a string fails here and reads as empty text.
-  Args->ArgsInterface()->TryGetWebMessageAsString(&text);
-  const ustring asString = TakeCoTaskString(text);
-  LPWSTR json = nullptr;
-  Args->ArgsInterface()->get_WebMessageAsJson(&json);
-  // Straight to UTF-8, the browser's copy freed: a large call (a file's
-  // contents) is held once more at most.
-  std::string utf8Json = TakeCoTaskStringAsUtf8(json);
-  // The posting document's address; none reads as no page of ours.
-  LPWSTR source = nullptr;
-  Args->ArgsInterface()->get_Source(&source);
-  HandleWebMessage(TakeCoTaskString(source), asString, std::move(utf8Json), PostedFiles(Args->ArgsInterface()));
-}
-
 void TBrowserExternalModule::HandleWebMessage(const ustring& source, const ustring& asString, std::string utf8Json,
                                               std::vector<std::optional<ustring>> files) {
   FLastCallError.clear();
   if (IsDesignMode() && asString == kBrowserClickedMessage) {
-    if (FBrowserForm) {
-      FBrowserForm->FocusParent();
-      if (FBrowserForm->EdgeBrowser()) FBrowserForm->EdgeBrowser()->SetFocus();
-    }
+    if (FBrowserForm) FBrowserForm->FocusPage();
     return;
   }
   // Native services are for the application's own pages only: a page it
@@ -253,12 +203,10 @@ void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustrin
 }
 
 bool TBrowserExternalModule::DeliverSecondLaunch(const TLaunch& launch) {
-  if (!FBrowserForm || !FBrowserForm->EdgeBrowser()) return false;
-  TCustomEdgeBrowser& browser = *FBrowserForm->EdgeBrowser();
   // Only the app's own page learns what the user launched it with.
-  ICoreWebView2* webView = browser.DefaultInterface();
-  if (!webView || !FAppOrigins.IsAppPage(browser.LocationURL()) || !FBrowserForm->ShowsAppDocument()) return false;
-  return SUCCEEDED(webView->PostWebMessageAsJson(ToWide(Utf8ToUtf16(SecondInstanceEventJson(launch)))));
+  if (!FBrowserForm || !FAppOrigins.IsAppPage(FBrowserForm->PageAddress()) || !FBrowserForm->ShowsAppDocument())
+    return false;
+  return FBrowserForm->PostToPage(Utf8ToUtf16(SecondInstanceEventJson(launch)));
 }
 
 std::optional<TResourceAnswer> TBrowserExternalModule::AnswerTransfer(const TServiceRequest& request) {
@@ -301,11 +249,8 @@ ustring TBrowserExternalModule::ReplyText(const ustring& uuid, const ustring& re
 }
 
 void TBrowserExternalModule::PostResponse(const ustring& uuid, const ustring& result, bool success) {
-  if (!FBrowserForm || !FBrowserForm->EdgeBrowser()) return;
-  ICoreWebView2* webView = FBrowserForm->EdgeBrowser()->DefaultInterface();
-  if (!webView) return;
-  const ustring text = ReplyText(uuid, result, success);
-  webView->PostWebMessageAsJson(ToWide(text));  // status ignored: a lost reply is not retried
+  // A lost reply is not retried.
+  if (FBrowserForm) FBrowserForm->PostToPage(ReplyText(uuid, result, success));
 }
 
 ustring TBrowserExternalModule::AppFolder() const { return FBrowserForm ? FBrowserForm->AppDirPath() : ustring(); }

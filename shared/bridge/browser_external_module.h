@@ -15,7 +15,7 @@
 #include "shared/bridge/native_services.h"
 #include "shared/bridge/permissions.h"
 #include "shared/bridge/second_launch.h"
-#include "shared/edge/edge_browser.h"
+#include "shared/hosting/page_message.h"
 #include "shared/hosting/app_origin.h"
 
 namespace vantrel {
@@ -75,13 +75,16 @@ class TBrowserExternalModule {
   const TFileDialogSettings& FileOpenDialog() const { return FFileOpenDialog; }
   const TFileDialogSettings& FileSaveDialog() const { return FFileSaveDialog; }
 
-  // Handler of the control's web-message event. A message that cannot be
-  // read as a call gets no reply; the error stays here (see LastCallError)
-  // and later messages are handled as usual.
-  void EdgeBrowserWebMessageReceived(TCustomEdgeBrowser* Sender, TWebMessageReceivedEventArgs* Args);
-  // The same steps for a message given as its string and JSON forms, posted
-  // by the page at `source`: a page that is not the application's own is
-  // not answered.
+  // A message the page posted (as the host form hands it on). A message
+  // that cannot be read as a call gets no reply (unless its text names its
+  // call); the error stays here (see LastCallError) and later messages are
+  // handled as usual. A page that is not the application's own is not
+  // answered.
+  void HandleWebMessage(TPageMessage message) {
+    HandleWebMessage(message.source, message.asString, std::move(message.json), std::move(message.files));
+  }
+  // The same for a message given as its string and JSON forms, posted by
+  // the page at `source`.
   void HandleWebMessage(const ustring& source, const ustring& asString, const ustring& asJson) {
     HandleWebMessage(source, asString, Utf16ToUtf8(asJson));
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/com_object.h"
+#include "platform/com_ptr.h"
 #include "platform/com_text.h"
 #include "shared/base/command_line.h"
 
@@ -117,15 +118,68 @@ void TBrowserFormCore::EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser*, HR
   });
 }
 
-void TBrowserFormCore::EdgeBrowserWebMessageReceived(TCustomEdgeBrowser* Sender, TWebMessageReceivedEventArgs* Args) {
-  if (FOnWebMessage) FOnWebMessage(Sender, Args);
-  if (FIsRuntime || !Args || !Args->ArgsInterface()) return;
-  LPWSTR text = nullptr;
-  if (FAILED(Args->ArgsInterface()->TryGetWebMessageAsString(&text))) {
-    if (text) CoTaskMemFree(text);
-    return;
+namespace {
+// Where a page's File objects are: WebView2 hands the host their paths with
+// the message they were posted with. More than a drop can hold is ignored.
+std::vector<std::optional<ustring>> PostedFiles(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  constexpr UINT32 kMaxFiles = 10000;
+  std::vector<std::optional<ustring>> files;
+  ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> args2;
+  ComPtr<ICoreWebView2ObjectCollectionView> objects;
+  UINT32 count = 0;
+  if (FAILED(args->QueryInterface(IidOf<ICoreWebView2WebMessageReceivedEventArgs2>(),
+                                  reinterpret_cast<void**>(args2.Put()))) ||
+      FAILED(args2->get_AdditionalObjects(objects.Put())) || !objects || FAILED(objects->get_Count(&count))) {
+    return files;
   }
-  if (TakeCoTaskString(text) == kBrowserClickedMessage) FocusParentOfParent();
+  for (UINT32 i = 0; i < count && i < kMaxFiles; ++i) {
+    ComPtr<IUnknown> object;
+    ComPtr<ICoreWebView2File> file;
+    LPWSTR path = nullptr;
+    if (SUCCEEDED(objects->GetValueAtIndex(i, object.Put())) && object &&
+        SUCCEEDED(object->QueryInterface(IidOf<ICoreWebView2File>(), reinterpret_cast<void**>(file.Put()))) &&
+        SUCCEEDED(file->get_Path(&path)) && path) {
+      files.emplace_back(TakeCoTaskString(path));
+    } else {
+      files.emplace_back(std::nullopt);
+    }
+  }
+  return files;
+}
+}  // namespace
+
+void TBrowserFormCore::EdgeBrowserWebMessageReceived(TCustomEdgeBrowser*, TWebMessageReceivedEventArgs* Args) {
+  if (!Args || !Args->ArgsInterface()) return;
+  ICoreWebView2WebMessageReceivedEventArgs* args = Args->ArgsInterface();
+  TPageMessage message;
+  LPWSTR text = nullptr;
+  // A message that is not a string fails here and reads as empty text.
+  const bool isString = SUCCEEDED(args->TryGetWebMessageAsString(&text));
+  message.asString = TakeCoTaskString(text);
+  if (!FIsRuntime && isString && message.asString == kBrowserClickedMessage) FocusParentOfParent();
+  if (!FOnWebMessage) return;
+  LPWSTR json = nullptr;
+  args->get_WebMessageAsJson(&json);
+  // Straight to UTF-8, the browser's copy freed: a large call (a file's
+  // contents) is held once more at most.
+  message.json = TakeCoTaskStringAsUtf8(json);
+  LPWSTR source = nullptr;
+  args->get_Source(&source);
+  message.source = TakeCoTaskString(source);
+  message.files = PostedFiles(args);
+  FOnWebMessage(std::move(message));
+}
+
+bool TBrowserFormCore::PostToPage(const ustring& json) {
+  ICoreWebView2* web = FEdgeBrowser->DefaultInterface();
+  return web && SUCCEEDED(web->PostWebMessageAsJson(ToWide(json)));
+}
+
+ustring TBrowserFormCore::PageAddress() const { return FEdgeBrowser->LocationURL(); }
+
+void TBrowserFormCore::FocusPage() {
+  FocusParent();
+  FEdgeBrowser->SetFocus();
 }
 
 ustring TBrowserFormCore::NewWindowParameters(const ustring& appId, const ustring& uri) {

@@ -11,6 +11,7 @@
 #include "shared/base/ustring.h"
 #include "shared/edge/edge_browser.h"
 #include "shared/hosting/app_origin.h"
+#include "shared/hosting/page_message.h"
 #include "shared/hosting/package_resource_server.h"
 #include "shared/package/zip_archive.h"
 
@@ -64,8 +65,15 @@ class TBrowserFormCore {
   // Where the page's messages go after the form has seen them (the bridge):
   // the form keeps the browser's own message event, so nothing attached
   // later replaces what the form does with a message.
-  using TWebMessageEvent = std::function<void(TCustomEdgeBrowser* Sender, TWebMessageReceivedEventArgs* Args)>;
+  using TWebMessageEvent = std::function<void(TPageMessage message)>;
   void SetOnWebMessage(TWebMessageEvent handler) { FOnWebMessage = std::move(handler); }
+  // Posts JSON to the page as a message (its "message" event); false when
+  // no page can receive it.
+  bool PostToPage(const ustring& json);
+  // The address of the page shown; empty before the browser runs.
+  ustring PageAddress() const;
+  // Gives the keyboard focus to the page.
+  void FocusPage();
   // True while a page can answer: the browser was created and has not failed.
   bool BrowserRunning() const;
   // True while the browser shows its error page for a navigation that failed.

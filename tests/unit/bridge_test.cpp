@@ -194,9 +194,7 @@ TEST_F(BridgeTest, DeeplyNestedMessagesAreRefusedWithoutExhaustingTheStack) {
 }
 
 TEST_F(BridgeTest, MessagesArriveThroughTheBrowserEvent) {
-  form.SetOnWebMessage([this](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
-    module.EdgeBrowserWebMessageReceived(sender, args);
-  });
+  form.SetOnWebMessage([this](TPageMessage message) { module.HandleWebMessage(std::move(message)); });
   Page().PostMessageJson(u"{\"id\":10002,\"uuid\":\"c-1\",\"data\":{}}");
   form.Browser().Settle();
   EXPECT_EQ(Replies(), std::vector<std::string>{Reply("true")});
@@ -212,9 +210,7 @@ TEST_F(BridgeTest, MessagesArriveThroughTheBrowserEvent) {
 // its call, in order, null for an object that is no file; none posted, none
 // answered. The paths live only for the call they came with.
 TEST_F(BridgeTest, FilesPostedWithACallGiveTheirPaths) {
-  form.SetOnWebMessage([this](TCustomEdgeBrowser* sender, TWebMessageReceivedEventArgs* args) {
-    module.EdgeBrowserWebMessageReceived(sender, args);
-  });
+  form.SetOnWebMessage([this](TPageMessage message) { module.HandleWebMessage(std::move(message)); });
   const ustring call = u"{\"id\":30011,\"uuid\":\"p-1\",\"data\":{}}";
   Page().PostMessageWithFiles(call, {u"C:\\Users\\ana\\My \"notes\".txt", std::nullopt, u"D:\\ü.png"});
   form.Browser().Settle();
