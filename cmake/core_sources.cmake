@@ -18,7 +18,8 @@ set(VANTREL_CORE_SOURCES
   shared/hosting/mime_table.cpp
   shared/base/str_utils.cpp
   shared/hosting/package_resource_server.cpp
-  shared/hosting/response_stream.cpp
+  engines/webview2/response_stream.cpp
+  engines/webview2/webview2_engine.cpp
   shared/hosting/app_origin.cpp
   shared/hosting/resource_address.cpp
   shared/hosting/byte_range.cpp

@@ -52,7 +52,7 @@ add_library(vantrel_win32 STATIC
   platform/win32/png_icon.cpp
   shared/edge/edge_loader.cpp
   shared/edge/edge_browser_win32.cpp
-  shared/hosting/browser_form_win32.cpp
+  engines/webview2/browser_form_win32.cpp
   shared/bridge/bridge_platform_win32.cpp
   shared/bridge/bridge_services_win32.cpp
   platform/win32/atomic_write.cpp

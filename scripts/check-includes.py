@@ -6,7 +6,10 @@ plain C++), platform (the operating system, COM glue and the WebView2
 declarations), then shared/config (INI, identifiers) and shared/pe (PE
 images, resources, icons) beside each other, shared/package (the ZIP
 package, its cipher and its place in the program file), shared/edge (the
-browser control), shared/hosting, shared/bridge, then the program (runtime),
+WebView2 control) beside shared/hosting (the host, which sees engines only
+through its browser-engine interface), engines/webview2 (the WebView2
+engine: the control behind that interface), shared/bridge (which sees the
+host, never an engine), then the program (runtime),
 the packer (tools/pack) and the WebView2 stand-in (engines/standin, whose
 engines sit above its object model and its loader above both). Tests and benchmarks may include anything. A folder may
 include only its own headers and those of the layers it is allowed to see, so
@@ -25,9 +28,10 @@ ALLOWED = {
     "shared/pe": BASE + ["shared/pe"],
     "shared/package": BASE + ["shared/pe", "shared/package"],
     "shared/edge": LOWER + ["shared/edge"],
-    "shared/hosting": LOWER + ["shared/edge", "shared/hosting"],
-    "shared/bridge": LOWER + ["shared/edge", "shared/hosting", "shared/bridge"],
-    "runtime": LOWER + ["shared/edge", "shared/hosting", "shared/bridge", "runtime"],
+    "shared/hosting": LOWER + ["shared/hosting"],
+    "engines/webview2": LOWER + ["shared/edge", "shared/hosting", "engines/webview2"],
+    "shared/bridge": LOWER + ["shared/hosting", "shared/bridge"],
+    "runtime": LOWER + ["shared/edge", "shared/hosting", "engines/webview2", "shared/bridge", "runtime"],
     "tools/pack": LOWER + ["tools/pack"],
     "engines/standin": BASE + ["engines/standin"],
     "engines/standin/scripted": BASE + ["engines/standin", "engines/standin/scripted"],

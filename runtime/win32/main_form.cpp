@@ -21,7 +21,7 @@
 #include "shared/bridge/bridge_platform_win32.h"
 #include "shared/bridge/bridge_services_win32.h"
 #include "shared/bridge/browser_external_module.h"
-#include "shared/hosting/browser_form_win32.h"
+#include "engines/webview2/browser_form_win32.h"
 
 namespace vantrel {
 

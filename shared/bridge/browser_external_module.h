@@ -15,6 +15,7 @@
 #include "shared/bridge/native_services.h"
 #include "shared/bridge/permissions.h"
 #include "shared/bridge/second_launch.h"
+#include "shared/base/notify_event.h"
 #include "shared/hosting/page_message.h"
 #include "shared/hosting/app_origin.h"
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/com_ptr.h"
+#include "shared/base/notify_event.h"
 #include "shared/base/ustring.h"
 #include "platform/webview2/webview2.h"
 #include "shared/edge/event_subscriptions.h"
@@ -60,7 +61,6 @@ using TProcessFailedEvent =
 using TContainsFullScreenElementChangedEvent =
     std::function<void(TCustomEdgeBrowser* Sender, bool ContainsFullScreenElement)>;
 using TZoomFactorChangedEvent = std::function<void(TCustomEdgeBrowser* Sender, double AZoomFactor)>;
-using TNotifyEvent = std::function<void(void* Sender)>;
 
 // Declares an event: field FOnName, read as OnName(), assigned with SetOnName().
 #define VANTREL_EDGE_EVENT(Type, Name)                               \

@@ -1,16 +1,18 @@
 #pragma once
-// What the browser host form decides, apart from its window: the page
-// scripts, the seven settings, the resource filter and start page, new
-// windows as new processes, permissions, and the resource server. The
-// Windows form (TBrowserForm) supplies the window-side hooks.
+// What the browser host form decides, apart from its window and whatever
+// engine shows the pages: the page scripts, the settings, the start page,
+// which pages and documents are the app's, new windows as new processes,
+// permissions, recovery from a failed browser, and the resource server.
+// It drives the engine through IBrowserEngine only; the Windows form
+// (TBrowserForm) supplies the window-side hooks.
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 
 #include "shared/base/ustring.h"
-#include "shared/edge/edge_browser.h"
 #include "shared/hosting/app_origin.h"
+#include "shared/hosting/browser_engine.h"
 #include "shared/hosting/page_message.h"
 #include "shared/hosting/package_resource_server.h"
 #include "shared/package/zip_archive.h"
@@ -34,8 +36,8 @@ class TRecoveryBudget {
 
 class TBrowserFormCore {
  public:
-  // Takes the control over and attaches the form's seven handlers.
-  explicit TBrowserFormCore(std::unique_ptr<TCustomEdgeBrowser> browser);
+  // Takes the engine over and attaches the form's handlers to it.
+  explicit TBrowserFormCore(std::unique_ptr<IBrowserEngine> engine);
   virtual ~TBrowserFormCore();
   TBrowserFormCore(const TBrowserFormCore&) = delete;
   TBrowserFormCore& operator=(const TBrowserFormCore&) = delete;
@@ -97,22 +99,12 @@ class TBrowserFormCore {
   TResourceServerInputs ResourceInputs() const;
   bool HandleRequests() const { return FHandleRequests; }
   void SetHandleRequests(bool value) { FHandleRequests = value; }
-  TCustomEdgeBrowser* EdgeBrowser() const { return FEdgeBrowser.get(); }
+  IBrowserEngine& Engine() const { return *FEngine; }
   // Gives the keyboard focus to the control this form is placed on.
   virtual void FocusParent() = 0;
 
   // The script registered for every document, as AddPageScripts builds it.
   ustring ComposePageScripts() const;
-
-  // The form's event handlers (public: an owner may attach them elsewhere).
-  void EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser* Sender, HRESULT AResult);
-  void EdgeBrowserWebMessageReceived(TCustomEdgeBrowser* Sender, TWebMessageReceivedEventArgs* Args);
-  void EdgeBrowserNewWindowRequested(TCustomEdgeBrowser* Sender, TNewWindowRequestedEventArgs* Args);
-  void EdgeBrowserPermissionRequested(TCustomEdgeBrowser* Sender, TPermissionRequestedEventArgs* Args);
-  void EdgeBrowserNavigationCompleted(TCustomEdgeBrowser* Sender, bool IsSuccess,
-                                      COREWEBVIEW2_WEB_ERROR_STATUS WebErrorStatus);
-  void EdgeBrowserProcessFailed(TCustomEdgeBrowser* Sender, COREWEBVIEW2_PROCESS_FAILED_KIND ProcessFailedKind);
-  void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args);
 
   // The command-line parameters of a new window's process: the identifier
   // and the address, each quoted so that it stays one argument.
@@ -134,14 +126,19 @@ class TBrowserFormCore {
   // Runs `work` on the UI thread after the current browser event returned.
   virtual void PostToUiThread(std::function<void()> work) = 0;
   virtual TRecoveryBudget::Clock::time_point Now() const { return TRecoveryBudget::Clock::now(); }
-  // Frees the control while the derived class's window still exists.
-  void DestroyBrowser() { FEdgeBrowser.reset(); }
+  // Frees the engine while the derived class's window still exists.
+  void DestroyBrowser() { FEngine.reset(); }
 
  private:
   // Adds the page scripts; `then` runs once they are in effect (or could
   // not be added).
   void AddPageScripts(std::function<void()> then);
-  void Recover(TRecoveryBudget& budget, COREWEBVIEW2_PROCESS_FAILED_KIND kind, std::function<void()> recover);
+  void Recover(TRecoveryBudget& budget, int code, std::function<void()> recover);
+  void Created(bool ready, const ustring& failure);
+  std::optional<TResourceAnswer> AnswerRequest(const TEngineRequest& request);
+  void MessageReceived(TPageMessage message);
+  bool NewWindowRequested(const ustring& uri, bool userInitiated);
+  void ProcessFailed(TProcessFailure failure, int code);
 
   TZipArchive* FExeZip = nullptr;
   bool FIsRuntime = false;
@@ -170,7 +167,7 @@ class TBrowserFormCore {
   // Looked up per request, rebuilt only when the system's registrations change.
   std::unique_ptr<TMimeTypeCache> FContentTypes = std::make_unique<TMimeTypeCache>();
   TServiceRequestHandler FServiceHandler;
-  std::unique_ptr<TCustomEdgeBrowser> FEdgeBrowser;
+  std::unique_ptr<IBrowserEngine> FEngine;
   // Work posted for later checks that the form still exists.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -6,8 +6,6 @@
 
 #include "platform/binary_file.h"
 #include "platform/file_range_source.h"
-#include "platform/com_text.h"
-#include "shared/hosting/response_stream.h"
 #include "shared/hosting/app_origin.h"
 #include "shared/hosting/byte_range.h"
 #include "shared/hosting/resource_address.h"
@@ -168,56 +166,6 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
   }
   // An address of the app is the app's to answer: it never goes elsewhere.
   return PlainAnswer(404, u"Not Found");
-}
-
-void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args,
-                                     const TResourceServerInputs& inputs) {
-  if (!Sender || !Args || !Args->ArgsInterface() || !inputs.HandleRequests) return;
-  ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (FAILED(Args->ArgsInterface()->get_Request(request.Put())) || !request) return;
-  LPWSTR rawUri = nullptr;
-  request->get_Uri(&rawUri);
-  const ustring uri = TakeCoTaskString(rawUri);
-
-  // Media asks for ranges; a missing header reads as none.
-  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
-  request->get_Headers(headers.Put());
-  const auto headerValue = [&](const char16_t* name) {
-    BOOL present = FALSE;
-    LPWSTR value = nullptr;
-    if (headers && SUCCEEDED(headers->Contains(ToWide(name), &present)) && present &&
-        SUCCEEDED(headers->GetHeader(ToWide(name), &value)))
-      return TakeCoTaskString(value);
-    return ustring();
-  };
-
-  std::optional<TResourceAnswer> answer;
-  try {
-    if (inputs.Services && *inputs.Services) {
-      TServiceRequest service;
-      service.Uri = uri;
-      LPWSTR method = nullptr;
-      if (SUCCEEDED(request->get_Method(&method))) service.Method = TakeCoTaskString(method);
-      service.Origin = headerValue(u"Origin");
-      ComPtr<IStream> content;
-      if (SUCCEEDED(request->get_Content(content.Put())) && content) service.Body = StreamByteSource(content);
-      answer = (*inputs.Services)(service);
-    }
-    if (!answer) answer = ResolvePackageResource(uri, inputs, headerValue(u"Range"));
-  } catch (const std::exception&) {
-    return;  // a damaged entry or a vanished file: the browser shows its error
-  }
-  ICoreWebView2Environment* environment = Sender->EnvironmentInterface();
-  if (!answer || !environment) return;
-
-  const ComPtr<IStream> body = TResponseStream::Make(std::move(answer->Body));
-  ComPtr<ICoreWebView2WebResourceResponse> response;
-  const ustring header = ResponseHeaders(*answer);
-  if (SUCCEEDED(environment->CreateWebResourceResponse(body.Get(), answer->StatusCode, ToWide(answer->ReasonPhrase),
-                                                       ToWide(header), response.Put())) &&
-      response) {
-    Args->ArgsInterface()->put_Response(response.Get());
-  }
 }
 
 }  // namespace vantrel

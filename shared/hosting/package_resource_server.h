@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "shared/base/ustring.h"
-#include "shared/edge/edge_browser.h"
 #include "shared/hosting/mime_table.h"
 #include "shared/base/byte_source.h"
 #include "shared/package/zip_archive.h"
@@ -45,8 +44,6 @@ struct TResourceServerInputs {
   // The content types by file name, kept by the host between requests;
   // absent: a table made for the one request.
   TMimeTypeCache* ContentTypes = nullptr;
-  // Asked first about every request; absent: only the app's files are answered.
-  const TServiceRequestHandler* Services = nullptr;
 };
 
 // Whether an address the program serves (file:///, or the secure origin
@@ -78,12 +75,5 @@ ustring BrowserContentType(const ustring& fileName, const ustring& looked);
 ustring ContentTypeHeader(const ustring& contentType);
 // Every header line of an answer, CR LF between lines.
 ustring ResponseHeaders(const TResourceAnswer& answer);
-
-// Handler of the control's OnWebResourceRequested event: answers with the
-// status, reason, headers and body of ResolvePackageResource; gives no
-// answer when nothing matches, and none either when the resource cannot be
-// read (the browser shows its error and later requests are still served).
-void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser* Sender, TWebResourceRequestedEventArgs* Args,
-                                     const TResourceServerInputs& inputs);
 
 }  // namespace vantrel

@@ -91,7 +91,7 @@ TEST_F(BrowserFormTest, ReadyBrowserGetsScriptsSettingsFilterAndStartPage) {
 
   // Changing the options now has no effect on the running browser.
   form.SetAllowContextMenu(true);
-  EXPECT_FALSE(form.EdgeBrowser()->DefaultContextMenusEnabled());
+  EXPECT_FALSE(form.Browser().DefaultContextMenusEnabled());
 }
 
 TEST_F(BrowserFormTest, FailedCreationDoesNothing) {

@@ -5,7 +5,8 @@
 #include "runtime/startup_values.h"
 #include "shared/hosting/app_origin.h"
 #include "shared/hosting/byte_range.h"
-#include "shared/hosting/response_stream.h"
+#include "engines/webview2/response_stream.h"
+#include "engines/webview2/webview2_engine.h"
 #include "shared/hosting/resource_address.h"
 #include "tests/unit/test_browser.h"
 #include "tests/unit/test_support.h"
@@ -37,6 +38,21 @@ class ResourceServerTest : public ::testing::Test, public test::StandInFixture {
     inputs_.AppDirPath = Utf8ToUtf16(dir_.Path() + "/");
     test::WriteText(dir_.File("disk.txt"), "from disk");
     test::WriteText(dir_.File("index.html"), "disk index");
+  }
+
+  // The WebView2 engine with the server behind it, as the host wires it.
+  std::unique_ptr<TWebView2Engine> ServingEngine() {
+    auto engine = std::make_unique<TWebView2Engine>(std::make_unique<test::TestBrowser>(session));
+    TEngineEvents events;
+    events.resourceRequested = [this](const TEngineRequest& request) {
+      return ResolvePackageResource(request.Uri, inputs_, request.Header(u"Range"));
+    };
+    engine->SetEvents(std::move(events));
+    auto& browser = static_cast<test::TestBrowser&>(engine->Browser());
+    browser.ParentChanged(true);
+    browser.Settle();
+    browser.AddWebResourceRequestedFilter(u"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    return engine;
   }
 
   test::TempDir dir_;
@@ -392,13 +408,8 @@ TEST_F(ResourceServerTest, DiskSourcesAndSwitches) {
 
 TEST_F(ResourceServerTest, AnswersThroughTheBrowserWithTheOneHeaderLine) {
   session->transcript().Clear();
-  test::TestBrowser browser(session);
-  browser.ParentChanged(true);
-  browser.Settle();
-  browser.AddWebResourceRequestedFilter(u"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-  browser.SetOnWebResourceRequested([&](TCustomEdgeBrowser* sender, TWebResourceRequestedEventArgs* args) {
-    EdgeBrowserWebResourceRequested(sender, args, inputs_);
-  });
+  const auto engine = ServingEngine();
+  test::TestBrowser& browser = static_cast<test::TestBrowser&>(engine->Browser());
   for (const char16_t* uri :
        {u"file:///index.html", u"file:///img/logo.png", u"http://example.com/", u"file:///index.html"}) {
     Page().RequestResource(uri);
@@ -427,13 +438,8 @@ TEST_F(ResourceServerTest, AnUnreadableEntryGivesNoAnswerAndServingGoesOn) {
   inputs_.ExeZip = &damaged;
   EXPECT_THROW(ResolvePackageResource(u"file:///index.html", inputs_), EZipError);
   session->transcript().Clear();
-  test::TestBrowser browser(session);
-  browser.ParentChanged(true);
-  browser.Settle();
-  browser.AddWebResourceRequestedFilter(u"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-  browser.SetOnWebResourceRequested([&](TCustomEdgeBrowser* sender, TWebResourceRequestedEventArgs* args) {
-    EdgeBrowserWebResourceRequested(sender, args, inputs_);
-  });
+  const auto engine = ServingEngine();
+  test::TestBrowser& browser = static_cast<test::TestBrowser&>(engine->Browser());
   Page().RequestResource(u"file:///index.html");
   browser.Settle();
   EXPECT_NE(Transcript().back().find("\"answered\":false"), std::string::npos);

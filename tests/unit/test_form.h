@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engines/webview2/webview2_engine.h"
 #include "shared/hosting/browser_form_core.h"
 #include "tests/unit/test_browser.h"
 
@@ -13,9 +14,9 @@ namespace vantrel::test {
 class TestForm : public TBrowserFormCore {
  public:
   explicit TestForm(std::shared_ptr<standin::Session> session)
-      : TBrowserFormCore(std::make_unique<TestBrowser>(std::move(session))) {}
+      : TBrowserFormCore(std::make_unique<TWebView2Engine>(std::make_unique<TestBrowser>(std::move(session)))) {}
   ~TestForm() override { DestroyBrowser(); }
-  TestBrowser& Browser() { return *static_cast<TestBrowser*>(EdgeBrowser()); }
+  TestBrowser& Browser() { return static_cast<TestBrowser&>(static_cast<TWebView2Engine&>(Engine()).Browser()); }
 
   int progressHidden = 0, focusMoved = 0, parentFocused = 0;
   std::vector<std::pair<ustring, ustring>> started;

@@ -1,9 +1,10 @@
-#include "shared/hosting/browser_form_win32.h"
+#include "engines/webview2/browser_form_win32.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
+#include "engines/webview2/webview2_engine.h"
 #include "shared/pe/program_image_win32.h"
 #include "platform/win32/sys_utils_win32.h"
 #include "shared/base/text_file.h"
@@ -20,11 +21,12 @@ void RegisterFormClass(HINSTANCE instance) {
                                       reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)});
 }
 
-// The browser control, made before the form so the core can own it.
-std::unique_ptr<TCustomEdgeBrowser> NewBrowser(TEdgeBrowser*& raw) {
+// The browser control inside its engine, made before the form so the core
+// can own it.
+std::unique_ptr<IBrowserEngine> NewEngine(TEdgeBrowser*& raw) {
   auto browser = std::make_unique<TEdgeBrowser>();
   raw = browser.get();
-  return browser;
+  return std::make_unique<TWebView2Engine>(std::move(browser));
 }
 }  // namespace
 
@@ -41,7 +43,7 @@ ustring LoadExternalScriptResource() {
   return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
-TBrowserForm::TBrowserForm(HWND parent) : TBrowserFormCore(NewBrowser(FBrowser)) {
+TBrowserForm::TBrowserForm(HWND parent) : TBrowserFormCore(NewEngine(FBrowser)) {
   static const bool commonControls = [] {
     INITCOMMONCONTROLSEX init = {sizeof init, ICC_PROGRESS_CLASS};
     return InitCommonControlsEx(&init) != FALSE;

@@ -1,4 +1,4 @@
-#include "shared/hosting/response_stream.h"
+#include "engines/webview2/response_stream.h"
 
 #include <algorithm>
 #include <cstring>

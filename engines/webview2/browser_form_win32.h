@@ -44,7 +44,7 @@ class TBrowserForm : public TBrowserFormCore {
 
   HWND FHandle = nullptr;
   HWND FProgressBar = nullptr;
-  TEdgeBrowser* FBrowser;  // owned by the core
+  TEdgeBrowser* FBrowser;  // owned by the core's engine
   win32::UiThreadQueue FQueue;
   // The child instances started for new windows, with their proofs.
   struct ChildInstance {
