@@ -14,9 +14,11 @@ if(VANTREL_FUZZ)
   return()
 endif()
 add_subdirectory(engines/standin)
+add_subdirectory(engines/webkitgtk)
 
 enable_testing()
 find_package(GTest REQUIRED)
 add_subdirectory(tests/unit)
+add_subdirectory(tests/webkitgtk)
 
 add_subdirectory(bench)

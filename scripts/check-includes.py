@@ -8,7 +8,8 @@ images, resources, icons) beside each other, shared/package (the ZIP
 package, its cipher and its place in the program file), shared/edge (the
 WebView2 control) beside shared/hosting (the host, which sees engines only
 through its browser-engine interface), engines/webview2 (the WebView2
-engine: the control behind that interface), shared/bridge (which sees the
+engine: the control behind that interface) and engines/webkitgtk (the
+WebKitGTK engine behind the same interface), shared/bridge (which sees the
 host, never an engine), then the program (runtime),
 the packer (tools/pack) and the WebView2 stand-in (engines/standin, whose
 engines sit above its object model and its loader above both). Tests and benchmarks may include anything. A folder may
@@ -30,6 +31,7 @@ ALLOWED = {
     "shared/edge": LOWER + ["shared/edge"],
     "shared/hosting": LOWER + ["shared/hosting"],
     "engines/webview2": LOWER + ["shared/edge", "shared/hosting", "engines/webview2"],
+    "engines/webkitgtk": LOWER + ["shared/hosting", "engines/webkitgtk"],
     "shared/bridge": LOWER + ["shared/hosting", "shared/bridge"],
     "runtime": LOWER + ["shared/edge", "shared/hosting", "engines/webview2", "shared/bridge", "runtime"],
     "tools/pack": LOWER + ["tools/pack"],

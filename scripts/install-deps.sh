@@ -12,6 +12,7 @@ PACKAGES=(
   zip unzip nodejs python3 dpkg-dev imagemagick
   osslsigncode openssl clang clang-format libclang-rt-14-dev
   chromium fonts-dejavu-core ffmpeg
+  libwebkit2gtk-4.1-dev libgtk-3-dev
   nsis msitools wixl
 )
 

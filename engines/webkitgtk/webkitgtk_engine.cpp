@@ -1,0 +1,291 @@
+#include "engines/webkitgtk/webkitgtk_engine.h"
+
+#include <libsoup/soup.h>
+
+#include "engines/webkitgtk/source_stream.h"
+#include "shared/base/str_utils.h"
+
+namespace vantrel {
+
+namespace {
+constexpr char16_t kHostOrigin[] = u"https://app.localhost";
+constexpr char kWorld[] = "vtl";
+constexpr char kChannel[] = "vtl";
+
+// window.chrome.webview as the page-side script uses it, for the top
+// frame's own world: messages go out as events on the document, which only
+// the isolated world's listener below hands to the host.
+constexpr char kPageAdapter[] = R"JS((function () {
+  if (window.chrome && window.chrome.webview) return;
+  var listeners = [];
+  var post = function (message) {
+    document.dispatchEvent(new CustomEvent("vtl-post", { detail: JSON.stringify(message) }));
+  };
+  window.chrome = window.chrome || {};
+  window.chrome.webview = {
+    postMessage: post,
+    postMessageWithAdditionalObjects: function (message) { post(message); },
+    addEventListener: function (type, listener) {
+      if (type === "message" && listeners.indexOf(listener) < 0) listeners.push(listener);
+    },
+    removeEventListener: function (type, listener) {
+      var at = listeners.indexOf(listener);
+      if (at >= 0) listeners.splice(at, 1);
+    }
+  };
+  Object.defineProperty(window, "__vtlReceive", {
+    value: function (data) {
+      listeners.slice().forEach(function (listener) {
+        try { listener({ data: data }); } catch (e) { setTimeout(function () { throw e; }); }
+      });
+    }
+  });
+})();
+)JS";
+
+constexpr char kWorldAdapter[] = R"JS(document.addEventListener("vtl-post", function (event) {
+  if (typeof event.detail === "string") window.webkit.messageHandlers.vtl.postMessage(event.detail);
+});
+)JS";
+
+// Whether `address` starts with `origin` followed by its end, a path, a
+// query or a fragment (never a longer host).
+bool HasOrigin(const ustring& address, const ustring& origin) {
+  if (address.size() < origin.size() || !SameTextIgnoringCase(ustring_view(address).substr(0, origin.size()), origin))
+    return false;
+  return address.size() == origin.size() || ustring(u"/?#").find(address[origin.size()]) != ustring::npos;
+}
+
+std::string Narrow(const ustring& text) { return Utf16ToUtf8(text); }
+ustring Wide(const char* text) { return text ? Utf8ToUtf16(text) : ustring(); }
+}  // namespace
+
+ustring HostAddressOf(const ustring& engineAddress) {
+  return HasOrigin(engineAddress, kWebKitAppOrigin)
+             ? kHostOrigin + engineAddress.substr(ustring(kWebKitAppOrigin).size())
+             : engineAddress;
+}
+
+ustring EngineAddressOf(const ustring& hostAddress) {
+  return HasOrigin(hostAddress, kHostOrigin) ? kWebKitAppOrigin + hostAddress.substr(ustring(kHostOrigin).size())
+                                             : hostAddress;
+}
+
+TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
+  gtk::GObjectRef<WebKitWebsiteDataManager> data(
+      webkit_website_data_manager_new("base-data-directory", (dataFolder + "/data").c_str(), "base-cache-directory",
+                                      (dataFolder + "/cache").c_str(), nullptr));
+  context_ = gtk::GObjectRef<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.Get()));
+  webkit_web_context_register_uri_scheme(context_.Get(), kWebKitAppScheme, SchemeRequested, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.Get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kWebKitAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kWebKitAppScheme);
+
+  content_ = gtk::GObjectRef<WebKitUserContentManager>(webkit_user_content_manager_new());
+  g_signal_connect(content_.Get(), "script-message-received::vtl", G_CALLBACK(MessagePosted), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.Get(), kChannel, kWorld);
+  WebKitUserScript* relay =
+      webkit_user_script_new_for_world(kWorldAdapter, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.Get(), relay);
+  webkit_user_script_unref(relay);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.Get(), "user-content-manager",
+                                       content_.Get(), nullptr));
+  g_object_ref_sink(view_);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(LoadChanged), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(LoadFailed), this);
+  g_signal_connect(view_, "create", G_CALLBACK(WindowRequested), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(PermissionRequested), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(ProcessTerminated), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(ContextMenu), this);
+  // Ready once the loop runs, as the host expects of any engine.
+  startup_ = g_idle_add(
+      [](gpointer self) -> gboolean {
+        auto* engine = static_cast<TWebKitGtkEngine*>(self);
+        engine->startup_ = 0;
+        engine->running_ = true;
+        if (engine->events_.created) engine->events_.created(true, {});
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+TWebKitGtkEngine::~TWebKitGtkEngine() {
+  if (startup_) g_source_remove(startup_);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_.Get(), this);
+  gtk_widget_destroy(GTK_WIDGET(view_));
+  g_object_unref(view_);
+}
+
+void TWebKitGtkEngine::ApplySettings(const TEngineSettings& settings) {
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), settings.devTools);
+  menus_ = settings.defaultContextMenus;
+}
+
+void TWebKitGtkEngine::AddDocumentStartScript(const ustring& script, std::function<void()> done) {
+  const std::string source = std::string(kPageAdapter) + Narrow(script);
+  WebKitUserScript* added = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.Get(), added);
+  webkit_user_script_unref(added);
+  // In effect for every document loaded from now on.
+  if (done) done();
+}
+
+void TWebKitGtkEngine::Navigate(const ustring& url) {
+  webkit_web_view_load_uri(view_, Narrow(EngineAddressOf(url)).c_str());
+}
+
+bool TWebKitGtkEngine::PostMessageJson(const ustring& json) {
+  if (!running_) return false;
+  const std::string script = "window.__vtlReceive && window.__vtlReceive(" + Narrow(json) + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  return true;
+}
+
+ustring TWebKitGtkEngine::Location() { return HostAddressOf(Wide(webkit_web_view_get_uri(view_))); }
+
+void TWebKitGtkEngine::SchemeRequested(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<TWebKitGtkEngine*>(self)->Answer(request);
+}
+
+void TWebKitGtkEngine::Answer(WebKitURISchemeRequest* request) {
+  std::optional<TResourceAnswer> answer;
+  try {
+    if (events_.resourceRequested) {
+      TEngineRequest offered;
+      offered.Uri = HostAddressOf(Wide(webkit_uri_scheme_request_get_uri(request)));
+      offered.Method = Wide(webkit_uri_scheme_request_get_http_method(request));
+      SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+      offered.Header = [headers](const char16_t* name) {
+        const ustring value = headers ? Wide(soup_message_headers_get_one(headers, Narrow(name).c_str())) : ustring();
+        // The page's origin as the host knows it.
+        return ustring(name) == u"Origin" ? HostAddressOf(value) : value;
+      };
+      offered.Body = [request]() { return gtk::InputStreamSource(webkit_uri_scheme_request_get_http_body(request)); };
+      answer = events_.resourceRequested(offered);
+    }
+  } catch (const std::exception&) {
+    answer.reset();  // a damaged entry or a vanished file: the engine shows its error
+  }
+  if (!answer) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const uint64_t length = answer->Body ? answer->Body->Size() : 0;
+  gtk::GObjectRef<GInputStream> body =
+      gtk::MakeSourceStream(answer->Body ? answer->Body : std::make_shared<TMemoryByteSource>(std::string()));
+  gtk::GObjectRef<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(body.Get(), static_cast<gint64>(length)));
+  webkit_uri_scheme_response_set_status(response.Get(), static_cast<guint>(answer->StatusCode),
+                                        Narrow(answer->ReasonPhrase).c_str());
+  // WebAssembly.instantiateStreaming reads the type from the headers only.
+  SoupMessageHeaders* sent = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const ustring& line : TStrUtils::ExplodeStrings(u"\r\n", ResponseHeaders(*answer))) {
+    const size_t colon = line.find(u": ");
+    if (colon != ustring::npos)
+      soup_message_headers_append(sent, Narrow(line.substr(0, colon)).c_str(), Narrow(line.substr(colon + 2)).c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.Get(), sent);
+  webkit_uri_scheme_response_set_content_type(response.Get(), Narrow(answer->ContentType).c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.Get());
+}
+
+void TWebKitGtkEngine::MessagePosted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  try {
+    if (!engine->events_.messageReceived) return;
+    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    TPageMessage message;
+    // The relay lives in the top frame's world alone: the top document posted it.
+    message.source = engine->Location();
+    message.json = text ? text : "";
+    g_free(text);
+    engine->events_.messageReceived(std::move(message));
+  } catch (const std::exception&) {
+    // Nothing may leave a signal handler.
+  }
+}
+
+void TWebKitGtkEngine::LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  try {
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        engine->failed_ = engine->cancelled_ = false;
+        break;
+      case WEBKIT_LOAD_COMMITTED:
+        if (engine->events_.documentLoading) engine->events_.documentLoading(engine->failed_);
+        break;
+      case WEBKIT_LOAD_FINISHED:
+        if (engine->events_.navigationCompleted)
+          engine->events_.navigationCompleted(engine->cancelled_ ? TNavigationOutcome::Cancelled
+                                              : engine->failed_  ? TNavigationOutcome::Failed
+                                                                 : TNavigationOutcome::Succeeded);
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+gboolean TWebKitGtkEngine::LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    engine->cancelled_ = true;
+  } else {
+    engine->failed_ = true;
+    // The engine's error page takes the document's place.
+    try {
+      if (engine->events_.documentLoading) engine->events_.documentLoading(true);
+    } catch (const std::exception&) {
+    }
+  }
+  return FALSE;
+}
+
+GtkWidget* TWebKitGtkEngine::WindowRequested(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  try {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    if (engine->events_.newWindowRequested && request)
+      engine->events_.newWindowRequested(HostAddressOf(Wide(webkit_uri_request_get_uri(request))),
+                                         webkit_navigation_action_is_user_gesture(action));
+  } catch (const std::exception&) {
+  }
+  return nullptr;  // the engine opens no window of its own
+}
+
+gboolean TWebKitGtkEngine::PermissionRequested(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  try {
+    if (engine->events_.permissionRequested && engine->events_.permissionRequested(engine->Location())) {
+      webkit_permission_request_allow(request);
+      return TRUE;
+    }
+  } catch (const std::exception&) {
+  }
+  return FALSE;  // the engine's default: refused
+}
+
+void TWebKitGtkEngine::ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  try {
+    if (engine->events_.processFailed)
+      engine->events_.processFailed(TProcessFailure::PageGone, static_cast<int>(reason));
+  } catch (const std::exception&) {
+  }
+}
+
+gboolean TWebKitGtkEngine::ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                       gpointer self) {
+  return static_cast<TWebKitGtkEngine*>(self)->menus_ ? FALSE : TRUE;
+}
+
+}  // namespace vantrel
