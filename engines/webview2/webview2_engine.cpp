@@ -65,7 +65,8 @@ TWebView2Engine::TWebView2Engine(std::unique_ptr<TCustomEdgeBrowser> browser) : 
   });
   b.SetOnWebResourceRequested(
       [this](TCustomEdgeBrowser*, TWebResourceRequestedEventArgs* args) { WebResourceRequested(args); });
-  b.SetOnWebMessageReceived([this](TCustomEdgeBrowser*, TWebMessageReceivedEventArgs* args) { WebMessageReceived(args); });
+  b.SetOnWebMessageReceived(
+      [this](TCustomEdgeBrowser*, TWebMessageReceivedEventArgs* args) { WebMessageReceived(args); });
   b.SetOnNewWindowRequested(
       [this](TCustomEdgeBrowser*, TNewWindowRequestedEventArgs* args) { NewWindowRequested(args); });
   b.SetOnPermissionRequested(
