@@ -138,11 +138,15 @@ void TWebKitGtkEngine::Navigate(const ustring& url) {
   webkit_web_view_load_uri(view_, Narrow(EngineAddressOf(url)).c_str());
 }
 
+void TWebKitGtkEngine::ExecuteScript(const ustring& script) {
+  const std::string text = Narrow(script);
+  webkit_web_view_evaluate_javascript(view_, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
 bool TWebKitGtkEngine::PostMessageJson(const ustring& json) {
   if (!running_) return false;
-  const std::string script = "window.__vtlReceive && window.__vtlReceive(" + Narrow(json) + ");";
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  ExecuteScript(u"window.__vtlReceive && window.__vtlReceive(" + json + u");");
   return true;
 }
 

@@ -41,6 +41,7 @@ class TWebKitGtkEngine final : public IBrowserEngine {
   void OfferAllRequests() override {}  // every request of the app's scheme is the host's
   void AddDocumentStartScript(const ustring& script, std::function<void()> done) override;
   void Navigate(const ustring& url) override;
+  void ExecuteScript(const ustring& script) override;
   void Reload() override { webkit_web_view_reload(view_); }
   void Recreate() override { Reload(); }  // the engine lives in this process: only its page can go
   bool PostMessageJson(const ustring& json) override;

@@ -26,6 +26,7 @@ class TWebView2Engine final : public IBrowserEngine {
   void OfferAllRequests() override;
   void AddDocumentStartScript(const ustring& script, std::function<void()> done) override;
   void Navigate(const ustring& url) override { FBrowser->Navigate(url); }
+  void ExecuteScript(const ustring& script) override { FBrowser->ExecuteScript(script); }
   void Reload() override { FBrowser->Refresh(); }
   void Recreate() override { FBrowser->ReinitializeWebView(); }
   bool PostMessageJson(const ustring& json) override;

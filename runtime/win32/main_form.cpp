@@ -28,7 +28,6 @@ namespace vantrel {
 namespace {
 constexpr wchar_t kClassName[] = L"TMainForm";
 constexpr UINT_PTR kDevServerRetryTimer = 1;
-constexpr char16_t kCloseQueryScript[] = u"vtl.events.onCloseQuery();";
 
 struct WindowStyles {
   DWORD style, exStyle;
@@ -106,7 +105,6 @@ class TMainForm : public IBridgeMainWindow {
   bool FStartMaximized = false;
   TMainWindowConfig FConfig;
   HWND FHandle = nullptr;
-  bool FCanClose = false;
   bool FCloseDeferred = false;  // a close arrived while a bridge command ran
   ustring FFailureText;         // shown in place of the page when the browser failed
   TFormBorderStyle FBorderStyle = TFormBorderStyle::Sizeable;
@@ -138,7 +136,6 @@ void TMainForm::FormCreate() {
                   place.left, place.top, place.width, place.height, nullptr, nullptr, instance, this);
   if (!FHandle) throw EVantrelError("The main window could not be created");
 
-  FCanClose = false;
   FBrowserExternalModule = std::make_unique<TBrowserExternalModule>(FPlatform);
   FBrowserExternalModule->SetExeZip(FValues.ExeZip.get());
 
@@ -200,10 +197,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::RetryDevServer() {
-  if (!FBrowserForm || !FBrowserForm->ShowsErrorPage() || !FBrowserForm->Browser()) return;
-  const ustring shown = FBrowserForm->Browser()->LocationURL();
-  const auto shownOrigin = ParseOrigin(shown), devOrigin = ParseOrigin(FValues.DevUrl);
-  FBrowserForm->Browser()->Navigate(shownOrigin && devOrigin && *shownOrigin == *devOrigin ? shown : FValues.DevUrl);
+  if (FBrowserForm) FBrowserForm->RetryDevServer(FValues.DevUrl);
 }
 
 void TMainForm::Show() {
@@ -363,11 +357,7 @@ void TMainForm::PaintFailure() {
 bool TMainForm::FormCloseQuery() {
   // Without a running browser, or while an error page or a page not the
   // application's own is shown, no page can agree: the window just closes.
-  if (!FBrowserForm || !FBrowserForm->PageCanAgreeToClose()) return true;
-  const bool canClose = FCanClose;
-  // The page decides: its onCloseQuery calls vtl.app.close() when it agrees.
-  if (FBrowserForm) FBrowserForm->Browser()->ExecuteScript(kCloseQueryScript);
-  return canClose;
+  return !FBrowserForm || FBrowserForm->CloseQuery();
 }
 
 void TMainForm::FormClose() {
@@ -382,7 +372,7 @@ void TMainForm::EdgeBrowserDocumentTitleChanged(const ustring& title) {
 }
 
 void TMainForm::BrowserExternalModuleAppCloseRequest() {
-  FCanClose = true;
+  if (FBrowserForm) FBrowserForm->AgreeToClose();
   // Closed from the message loop, not from inside the browser's own event.
   PostMessageW(FHandle, WM_CLOSE, 0, 0);
 }

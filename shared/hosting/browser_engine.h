@@ -71,6 +71,8 @@ class IBrowserEngine {
   // effect (or could not be added).
   virtual void AddDocumentStartScript(const ustring& script, std::function<void()> done) = 0;
   virtual void Navigate(const ustring& url) = 0;
+  // Runs a script in the page shown (its result is not awaited).
+  virtual void ExecuteScript(const ustring& script) = 0;
   virtual void Reload() = 0;
   // A new browser in place of one that is gone.
   virtual void Recreate() = 0;

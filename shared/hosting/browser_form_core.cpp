@@ -94,6 +94,21 @@ void TBrowserFormCore::MessageReceived(TPageMessage message) {
   if (FOnWebMessage) FOnWebMessage(std::move(message));
 }
 
+bool TBrowserFormCore::CloseQuery() {
+  if (!PageCanAgreeToClose()) return true;
+  // The page decides: its onCloseQuery calls vtl.app.close() when it agrees.
+  const bool canClose = FCanClose;
+  FEngine->ExecuteScript(kCloseQueryScript);
+  return canClose;
+}
+
+void TBrowserFormCore::RetryDevServer(const ustring& devUrl) {
+  if (!ShowsErrorPage()) return;
+  const ustring shown = FEngine->Location();
+  const auto shownOrigin = ParseOrigin(shown), devOrigin = ParseOrigin(devUrl);
+  FEngine->Navigate(shownOrigin && devOrigin && *shownOrigin == *devOrigin ? shown : devUrl);
+}
+
 bool TBrowserFormCore::PostToPage(const ustring& json) { return FEngine->PostMessageJson(json); }
 
 ustring TBrowserFormCore::PageAddress() const { return FEngine->Location(); }

@@ -84,6 +84,16 @@ class TBrowserFormCore {
   // runs and shows one of the application's own pages, not an error page
   // (another page has no bridge, so it could never agree).
   bool PageCanAgreeToClose();
+  // A close attempt: true when the window may close now. Without a page
+  // that can agree it may at once; otherwise the page is asked
+  // ("vtl.events.onCloseQuery();") and the window closes once the page
+  // agreed (AgreeToClose), at the next attempt.
+  bool CloseQuery();
+  void AgreeToClose() { FCanClose = true; }
+  // While a development build's dev server is away the engine shows its
+  // error page: the page shown (when it is the dev server's) or the dev
+  // server's start address is tried again.
+  void RetryDevServer(const ustring& devUrl);
   // Whether the top-level document was loaded from one of the app's own
   // addresses (TAppOrigins::IsAppDocument), judged as it loaded: a page may
   // change its address later (history.pushState). True until the first
@@ -152,6 +162,7 @@ class TBrowserFormCore {
   TAppOrigins FAppOrigins;
   bool FShowsErrorPage = false;
   bool FDocumentIsApps = true;
+  bool FCanClose = false;
   TBrowserFailedEvent FOnBrowserFailed;
   TWebMessageEvent FOnWebMessage;
   bool FBrowserFailed = false;
@@ -174,5 +185,7 @@ class TBrowserFormCore {
 
 // The message the design-mode click listener posts.
 inline constexpr char16_t kBrowserClickedMessage[] = u"vtl-webbrowser-clicked";
+// What the page is asked at every close attempt.
+inline constexpr char16_t kCloseQueryScript[] = u"vtl.events.onCloseQuery();";
 
 }  // namespace vantrel

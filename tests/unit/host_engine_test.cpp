@@ -139,6 +139,25 @@ TEST_F(HostEngineTest, OnlyPackagedDocumentsAreTheAppsAndCanAgreeToClose) {
   }
 }
 
+// A close attempt asks the app's page, which agrees through the bridge;
+// a page that could never agree lets the window close at once.
+TEST_F(HostEngineTest, TheAppsPageIsAskedBeforeTheWindowClosesOthersAreNot) {
+  auto& page = form.Page();
+  page.Create();
+  page.Load(u"https://app.localhost/index.html");
+  page.calls.clear();
+  EXPECT_FALSE(form.CloseQuery());
+  EXPECT_EQ(page.calls, std::vector<std::string>{"execute vtl.events.onCloseQuery();"});
+  form.AgreeToClose();
+  EXPECT_TRUE(form.CloseQuery());
+  HostForm other;
+  other.Page().Create();
+  other.Page().Load(u"https://remote.example/");
+  other.Page().calls.clear();
+  EXPECT_TRUE(other.CloseQuery());
+  EXPECT_TRUE(other.Page().calls.empty());
+}
+
 TEST_F(HostEngineTest, NewWindowsPermissionsAndMessagesFollowTheAppsPages) {
   auto& page = form.Page();
   page.Create();

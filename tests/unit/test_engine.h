@@ -33,6 +33,7 @@ class TestEngine final : public IBrowserEngine {
     calls.push_back("navigate " + Utf16ToUtf8(url));
     location = url;
   }
+  void ExecuteScript(const ustring& script) override { calls.push_back("execute " + Utf16ToUtf8(script)); }
   void Reload() override { calls.push_back("reload"); }
   void Recreate() override { calls.push_back("recreate"); }
   bool PostMessageJson(const ustring& json) override {
