@@ -11,6 +11,7 @@ set(VANTREL_CORE_SOURCES
   shared/package/pkware_cipher.cpp
   shared/base/text_file.cpp
   shared/base/json_limits.cpp
+  shared/package/elf_image.cpp
   shared/config/mem_ini_file.cpp
   shared/edge/edge_loader_path.cpp
   shared/edge/edge_browser.cpp

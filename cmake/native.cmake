@@ -6,7 +6,7 @@ find_package(ZLIB REQUIRED)
 
 add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES} platform/posix/binary_file_posix.cpp
   platform/posix/mapped_file_posix.cpp platform/posix/swallowed_errors_posix.cpp platform/posix/random_bytes_posix.cpp
-  shared/bridge/bridge_services_posix.cpp)
+  shared/bridge/bridge_services_posix.cpp shared/package/program_image_posix.cpp)
 target_link_libraries(vantrel_core PUBLIC PkgConfig::LIBZIP ZLIB::ZLIB)
 
 add_subdirectory(tools/pack)
