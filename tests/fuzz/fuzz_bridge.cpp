@@ -8,29 +8,10 @@
 
 #include "shared/bridge/browser_external_module.h"
 #include "shared/config/mem_ini_file.h"
+#include "tests/unit/inert_bridge_platform.h"
 
 namespace {
 using namespace vantrel;
-
-class InertPlatform : public IBridgePlatform {
- public:
-  std::optional<ustring> ShowFileDialog(TFileDialogKind, const TFileDialogSettings&) override { return u"C:\\a.txt"; }
-  std::vector<ustring> ShowOpenFilesDialog(const TFileDialogSettings&) override { return {u"C:\\a.txt"}; }
-  std::optional<ustring> ShowFolderDialog(const ustring&) override { return u"C:\\"; }
-  bool ShowMessageBox(const ustring&, bool confirm) override { return !confirm; }
-  bool FileExists(const ustring&) override { return true; }
-  bool RemoveFile(const ustring&, const TPathCheck&) override { return true; }
-  bool DirectoryExists(const ustring&) override { return true; }
-  bool DeleteDirectory(const ustring&, const TPathCheck&) override { return true; }
-  void ForceDirectories(const ustring&, const TPathCheck&) override {}
-  TWriteFileResult WriteWholeFile(const ustring&, const std::string&, const TPathCheck&) override { return {}; }
-  ustring GetTempDirPath() override { return u"C:\\Temp\\"; }
-  ustring GetUserDocumentsDirPath() override { return u"C:\\Docs\\"; }
-  ustring GetUserDesktopDirPath() override { return u"C:\\Desk\\"; }
-  void ShowMessage(const ustring&) override {}
-  void RunLater(std::function<void()> work) override { work(); }
-  ustring InvalidPathMessage() override { return u"Invalid name."; }
-};
 
 // Every file exists and holds a small store; nothing is written anywhere.
 class InertServices : public IBridgeServices {
@@ -70,7 +51,7 @@ class InertWindow : public IBridgeMainWindow {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static InertPlatform platform;
+  static test::InertBridgePlatform platform;
   static InertServices services;
   static InertWindow window;
   static TMemIniFile ini;

@@ -14,6 +14,7 @@
 #include "shared/bridge/browser_external_module.h"
 #include "shared/hosting/browser_form_core.h"
 #include "shared/package/package_password.h"
+#include "tests/unit/inert_bridge_platform.h"
 #include "tests/unit/test_support.h"
 #include "tests/webkitgtk/virtual_display.h"
 
@@ -56,26 +57,6 @@ class GtkHostForm : public TBrowserFormCore {
 
  private:
   GtkWidget* widget_;
-};
-
-class InertPlatform : public IBridgePlatform {
- public:
-  std::optional<ustring> ShowFileDialog(TFileDialogKind, const TFileDialogSettings&) override { return {}; }
-  std::vector<ustring> ShowOpenFilesDialog(const TFileDialogSettings&) override { return {}; }
-  std::optional<ustring> ShowFolderDialog(const ustring&) override { return {}; }
-  bool ShowMessageBox(const ustring&, bool) override { return false; }
-  bool FileExists(const ustring&) override { return false; }
-  bool RemoveFile(const ustring&, const TPathCheck&) override { return false; }
-  bool DirectoryExists(const ustring&) override { return false; }
-  bool DeleteDirectory(const ustring&, const TPathCheck&) override { return false; }
-  void ForceDirectories(const ustring&, const TPathCheck&) override {}
-  TWriteFileResult WriteWholeFile(const ustring&, const std::string&, const TPathCheck&) override { return {}; }
-  ustring GetTempDirPath() override { return u"/tmp/"; }
-  ustring GetUserDocumentsDirPath() override { return u"/tmp/"; }
-  ustring GetUserDesktopDirPath() override { return u"/tmp/"; }
-  void ShowMessage(const ustring&) override {}
-  void RunLater(std::function<void()> work) override { work(); }
-  ustring InvalidPathMessage() override { return u"Invalid name."; }
 };
 
 // Runs the loop until the page's title says it is done (or a minute,
@@ -156,7 +137,7 @@ TEST(WebKitGtkEngine, ServesThePackageAndAnswersThePageSideScript) {
       [&form](ustring_view url) { return IsAppDocumentAddress(ustring(url), form.ResourceInputs()); });
   form.SetAppOrigins(origins);
 
-  InertPlatform platform;
+  test::InertBridgePlatform platform;
   TBrowserExternalModule bridge(platform);
   bridge.SetBrowserForm(&form);
   bridge.SetExeZip(&zip);
