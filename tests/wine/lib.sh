@@ -251,6 +251,17 @@ expect_no_chromium_left() {
   fi
 }
 
+# run_until_done: runs $CASE/app.exe with the real engine until its page
+# sets window.done, then closes the window as a person would; exit code in
+# $RC, the page's window.results as JSON in $RESULTS (a run that gave none
+# fails, showing how it ended).
+run_until_done() {
+  run_chromium "wait-for window.done === true
+probe JSON.stringify(window.results)
+close-window"
+  RESULTS=$(probe_json 'JSON.stringify(window.results)')
+}
+
 # probe_result SCRIPT: the result the page gave for a "probe" step (JSON).
 probe_result() {
   python3 -c 'import json, sys

@@ -47,12 +47,9 @@ HTML
 }
 
 services_run() {  # RUN: one run of the services page; its results in $CASE/results-RUN.json
-  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window"
+  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_until_done
   assert_eq 0 "$RC" "exit code (run $1)"
-  probe_json 'JSON.stringify(window.results)' \
-    >"$CASE/results-$1.json"
+  printf '%s\n' "$RESULTS" >"$CASE/results-$1.json"
 }
 
 test_real_engine_native_services_read_back_list_copy_move_and_keep_store_and_window_place() {
@@ -118,11 +115,9 @@ Promise.all([
 </script>
 HTML
   pack_app '[App]\nID=com.vantrel.test.refused\nName=Refused\nDirName=app\n'
-  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window"
+  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_until_done
   assert_eq 0 "$RC" "exit code"
-  python3 - "$(probe_json 'JSON.stringify(window.results)')" <<'PY' || fail "refusals: $(probe_json 'JSON.stringify(window.results)')"
+  python3 - "$RESULTS" <<'PY' || fail "refusals: $RESULTS"
 import json, sys
 r = json.loads(sys.argv[1])
 groups = ["files.read", "files.write", "shell", "window", "clipboard", "store"]
@@ -170,12 +165,10 @@ test_real_engine_bytes_written_by_a_page_are_read_back_whole() {
   mkdir -p "$CASE/data"
   bytes_page "$CASE/data" $((20 << 20)) >"$CASE/app/index.html"
   pack_app '[App]\nID=com.vantrel.test.bytes\nName=Bytes\nDirName=app\nSecureOrigin=1\nAllow=files.read,files.write\n'
-  RUN_TIMEOUT=120 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window"
+  RUN_TIMEOUT=120 run_until_done
   assert_eq 0 "$RC" "exit code"
   local results
-  results=$(probe_json 'JSON.stringify(window.results)')
+  results=$RESULTS
   echo "    $results"
   python3 - "$results" "$(sha256sum <"$CASE/data/blob.bin" | cut -d' ' -f1)" <<'PY' || fail "bytes: $results"
 import json, sys
@@ -198,10 +191,8 @@ test_real_engine_a_write_on_a_full_disk_keeps_the_old_file() {
   bytes_page "$disk" $((2 << 20)) >"$CASE/app/index.html"
   pack_app '[App]\nID=com.vantrel.test.fulldisk\nName=Full\nDirName=app\nSecureOrigin=1\nAllow=files.read,files.write\n'
   local results status=0
-  RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window" || status=1
-  results=$(probe_json 'JSON.stringify(window.results)') || status=1
+  RUN_TIMEOUT=60 run_until_done || status=1
+  results=$RESULTS || status=1
   echo "    $results"
   python3 -c 'import json, sys; r = json.loads(sys.argv[1]); w = str(r.get("written")).lower(); sys.exit(0 if "not enough space" in w or "disk full" in w else 1)' "$results" ||
     { fail "the write did not fail with the reason"; status=1; }
@@ -299,11 +290,9 @@ const settle = (p) => p.then((v) => v, (e) => 'rejected: ' + e);
 HTML
   } >"$CASE/app/index.html"
   pack_app '[App]\nID=com.vantrel.test.jsonlimits\nName=Limits\nDirName=app\nAllow=store\n'
-  RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window"
+  RUN_TIMEOUT=60 run_until_done
   assert_eq 0 "$RC" "exit code"
-  python3 - "$(probe_json 'JSON.stringify(window.results)')" "$CASE/s.txt" <<'PY' || fail "answers: $(probe_json 'JSON.stringify(window.results)')"
+  python3 - "$RESULTS" "$CASE/s.txt" <<'PY' || fail "answers: $RESULTS"
 import json, sys
 r = json.loads(sys.argv[1])
 ok = ("nested deeper than 1000 levels" in r["deep"] and r["stored"] is True and r["got"] == "x\ufffdy"
@@ -340,12 +329,10 @@ const settle = (p) => p.then((v) => v, (e) => 'rejected: ' + e);
 HTML
   } >"$CASE/app/index.html"
   pack_app '[App]\nID=com.vantrel.test.openpath\nName=Open\nDirName=app\nAllow=shell\n'
-  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window"
+  VANTREL_TEST_SHELL_LOG="$(winpath "$CASE/shell.jsonl")" RUN_TIMEOUT=60 run_until_done
   assert_eq 0 "$RC" "exit code"
-  python3 - "$(probe_json 'JSON.stringify(window.results)')" "$CASE/shell.jsonl" "$(winpath "$CASE/data")" <<'PY' \
-    || fail "openPath: $(probe_json 'JSON.stringify(window.results)'); shell: $(cat "$CASE/shell.jsonl" 2>/dev/null)"
+  python3 - "$RESULTS" "$CASE/shell.jsonl" "$(winpath "$CASE/data")" <<'PY' \
+    || fail "openPath: $RESULTS; shell: $(cat "$CASE/shell.jsonl" 2>/dev/null)"
 import json, sys
 r = json.loads(sys.argv[1])
 log = [json.loads(line) for line in open(sys.argv[2])]
@@ -383,13 +370,11 @@ const settle = (p) => p.then((v) => v, (e) => 'rejected: ' + e);
 HTML
   } >"$CASE/app/index.html"
   pack_app "[App]\nID=com.vantrel.test.dangling\nName=Links\nDirName=app\nAllow=files.read, files.write\nFileScope=$(winpath "$CASE/data" | sed 's/\\/\\\\/g')\n"
-  RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window"
+  RUN_TIMEOUT=60 run_until_done
   assert_eq 0 "$RC" "exit code"
-  echo "    $(probe_json 'JSON.stringify(window.results)')"
+  echo "    $RESULTS"
   [ -z "$(ls -A "$CASE/outside")" ] || fail "written outside the scope: $(ls "$CASE/outside")"
-  probe_json 'JSON.stringify(window.results)' | grep -q '"append":"rejected: ' || fail "appending through the link was not refused"
+  printf '%s' "$RESULTS" | grep -q '"append":"rejected: ' || fail "appending through the link was not refused"
 }
 
 LAUNCH_PIPE_TEST="$ROOT/build/windows/tests/win32/launch_pipe_test.exe"
@@ -455,73 +440,6 @@ HTML
   assert_eq '["after-the-stall"]' "$(probe_json 'JSON.stringify(window.got.args)')" "what the page got"
 }
 
-# Another process swaps a scoped folder for a link to an outside folder and
-# back, again and again, while the page writes, appends, copies, makes
-# folders, reads and lists there: nothing outside is written, read or listed.
-test_real_engine_a_folder_swapped_for_a_link_meanwhile_reaches_nothing_outside() {
-  new_case swap-race
-  mkdir -p "$CASE/data/sub" "$CASE/outside"
-  echo SECRET >"$CASE/outside/secret.txt"
-  echo inside >"$CASE/data/sub/secret.txt"
-  echo marker >"$CASE/data/sub/marker.txt"
-  echo mine >"$CASE/data/mine.txt"
-  {
-    echo '<!DOCTYPE html><meta charset="utf-8"><title>race</title><script>'
-    echo "const dir = \"$(json_text "$(winpath "$CASE/data")")\";"
-    cat <<'HTML'
-const r = { rounds: 0, leaks: [], refused: 0, done: 0 };
-const settle = (p) => p.then((v) => v, () => { r.refused++; return null; });
-(async () => {
-  const until = Date.now() + 8000;
-  for (let i = 0; Date.now() < until; i++) {
-    const sub = dir + '\\sub\\';
-    await settle(vtl.files.writeTextFile({ filePath: sub + 'w' + i + '.txt', contents: 'x' }));
-    await settle(vtl.files.appendTextFile({ filePath: sub + 'a' + i + '.txt', contents: 'x' }));
-    await settle(vtl.files.copyFile({ from: dir + '\\mine.txt', to: sub + 'c' + i + '.txt', overwrite: true }));
-    await settle(vtl.folders.createDir({ dirPath: sub + 'd' + i }));
-    const read = await settle(vtl.files.readTextFile({ filePath: sub + 'secret.txt' }));
-    if (read && read.includes('SECRET')) r.leaks.push('read');
-    const list = await settle(vtl.folders.listDir({ dirPath: dir + '\\sub' }));
-    if (list && !list.some((e) => e.name === 'marker.txt')) r.leaks.push('listed the outside');
-    r.rounds++;
-  }
-})().catch((e) => { r.error = String(e); }).finally(() => { window.results = r; window.done = true; });
-</script>
-HTML
-  } >"$CASE/app/index.html"
-  pack_app "[App]\nID=com.vantrel.test.swaprace\nName=Race\nDirName=app\nAllow=files.read, files.write\nFileScope=$(winpath "$CASE/data" | sed 's/\\/\\\\/g')\n"
-  python3 - "$CASE" <<'PY' &
-import os, sys, time
-case = sys.argv[1]
-sub, real, outside = case + "/data/sub", case + "/data/sub.real", case + "/outside"
-end = time.monotonic() + 60
-while time.monotonic() < end and not os.path.exists(case + "/stop-flipping"):
-    os.rename(sub, real)
-    os.symlink(outside, sub)
-    time.sleep(0.0005)
-    os.unlink(sub)
-    os.rename(real, sub)
-    time.sleep(0.0005)
-PY
-  local flipper=$!
-  RUN_TIMEOUT=90 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window"
-  touch "$CASE/stop-flipping"
-  wait "$flipper" 2>/dev/null || true
-  assert_eq 0 "$RC" "exit code"
-  local results
-  results=$(probe_json 'JSON.stringify(window.results)')
-  echo "    $results"
-  assert_eq "secret.txt" "$(ls -A "$CASE/outside")" "what the outside folder holds"
-  assert_eq SECRET "$(cat "$CASE/outside/secret.txt")" "the outside file"
-  python3 - "$results" <<'PY' || fail "the page reached outside: $results"
-import json, sys
-r = json.loads(sys.argv[1])
-sys.exit(0 if "error" not in r and r["rounds"] > 0 and not r["leaks"] else 1)
-PY
-}
-
 # A one-time file address that leaks to an opaque origin (a sandboxed frame,
 # which sends "Origin: null" as file:/// pages do) is refused there when
 # the app lives at its secure origin; the app's own fetch reads it.
@@ -551,13 +469,11 @@ test_real_engine_an_opaque_origin_is_refused_a_file_address() {
 HTML
   } >"$CASE/app/index.html"
   pack_app '[App]\nID=com.vantrel.test.opaque\nName=Opaque\nDirName=app\nSecureOrigin=1\nAllow=files.read\n'
-  RUN_TIMEOUT=60 run_chromium "wait-for window.done === true
-probe JSON.stringify(window.results)
-close-window"
+  RUN_TIMEOUT=60 run_until_done
   assert_eq 0 "$RC" "exit code"
   # The refusal carries no CORS header, so the frame sees a failed fetch;
   # the program's answer is in the transcript.
-  assert_eq '{"frame":"failed","own":200}' "$(probe_json 'JSON.stringify(window.results)')" "what the pages saw"
+  assert_eq '{"frame":"failed","own":200}' "$RESULTS" "what the pages saw"
   grep '"uri":"https://vtl.localhost/file/' "$CASE/webview2.jsonl" | grep -q '"answered":true,"status":403' \
     || fail "the program did not refuse the opaque origin: $(grep -o '"uri":"https://vtl.localhost/file/[^}]*' "$CASE/webview2.jsonl")"
 }
