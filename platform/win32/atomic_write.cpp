@@ -126,8 +126,7 @@ AtomicWriteResult WriteFileAtomically(const ustring& path,
   };
   // The folder as it really is now: a link or a swapped folder shows here.
   if (!HandleAllowed(file.Get(), allowed)) {
-    DeleteMadeElsewhere(file.Get(), temporary);
-    file.Reset();
+    DeleteMadeElsewhere(std::move(file), temporary);
     return {AtomicWriteStep::Refused, ERROR_ACCESS_DENIED};
   }
   // Only in a folder the write may use.
@@ -150,8 +149,7 @@ AtomicWriteResult WriteFileAtomically(const ustring& path,
     return discard(AtomicWriteStep::Replace, GetLastError());
   // Where the file went, wherever the folder's name pointed at the rename.
   if (!HandleAllowed(file.Get(), allowed)) {
-    DeleteMadeElsewhere(file.Get(), path);
-    file.Reset();
+    DeleteMadeElsewhere(std::move(file), path);
     return {AtomicWriteStep::Refused, ERROR_ACCESS_DENIED};
   }
   return {};

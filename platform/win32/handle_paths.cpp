@@ -24,11 +24,14 @@ std::optional<ustring> FinalPathOf(HANDLE file) {
 }
 
 namespace {
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& first, const BY_HANDLE_FILE_INFORMATION& second) {
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 bool SameFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION first, second;
-  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) && SameIdentity(first, second);
 }
 }  // namespace
 
@@ -61,15 +64,20 @@ bool DeleteByHandle(HANDLE file) {
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
-void DeleteMadeElsewhere(HANDLE made, const ustring& path) {
-  DeleteByHandle(made);
-  const auto final = FinalPathOf(made);
-  for (int attempt = 0; attempt < 20; ++attempt) {
+void DeleteMadeElsewhere(UniqueHandle made, const ustring& path) {
+  BY_HANDLE_FILE_INFORMATION identity{};
+  const bool known = GetFileInformationByHandle(made.Get(), &identity) != FALSE;
+  const auto final = FinalPathOf(made.Get());
+  DeleteByHandle(made.Get());
+  made.Reset();
+  for (int attempt = 0; known && attempt < 20; ++attempt) {
     for (const ustring* name : {&path, final ? &*final : nullptr}) {
       if (!name) continue;
       const UniqueHandle other(CreateFileW(W(*name), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-      if (other && SameFile(other.Get(), made)) DeleteByHandle(other.Get());
+      BY_HANDLE_FILE_INFORMATION found{};
+      if (other && GetFileInformationByHandle(other.Get(), &found) && SameIdentity(found, identity))
+        DeleteByHandle(other.Get());
     }
     Sleep(1);
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/win32/unique_handle.h"
 #include "shared/base/ustring.h"
 
 namespace vantrel::win32 {
@@ -35,10 +36,11 @@ bool RenameByHandle(HANDLE file, const ustring& to, bool replaceExisting);
 bool DeleteByHandle(HANDLE file);
 
 // Deletes what an operation made through `path` and found where it may not
-// be. Windows deletes the file the handle holds; a system that deletes by a
-// name it resolves again (Wine) may miss it when a link was swapped
-// meanwhile, so the names that may lead to it are tried too, each only
-// while it leads to this very file.
-void DeleteMadeElsewhere(HANDLE made, const ustring& path);
+// be, and closes it. Windows deletes the file the handle holds; a system
+// that deletes by a name it resolves again (Wine) may miss it when a link
+// was swapped meanwhile, so once it is closed (it may have been opened
+// unshared) the names that may lead to it are tried too, each only while
+// it leads to this very file.
+void DeleteMadeElsewhere(UniqueHandle made, const ustring& path);
 
 }  // namespace vantrel::win32

@@ -199,7 +199,7 @@ void TWin32BridgeServices::AppendToFile(const ustring& path, const std::string& 
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) {
       if (!win32::HandleAllowed(file.Get(), check)) {
-        win32::DeleteMadeElsewhere(file.Get(), path);
+        win32::DeleteMadeElsewhere(std::move(file), path);
         RefuseOutside(path);
       }
       return WriteAllTo(file.Get(), bytes, path);
@@ -290,18 +290,18 @@ void TWin32BridgeServices::CreateFolders(const ustring& path, const TPathCheck& 
       Fail(u"Cannot make the folder \"" + level + u"\".");
     }
     if (!check) continue;
-    const win32::UniqueHandle made = OpenExisting(level, DELETE | FILE_READ_ATTRIBUTES);
+    win32::UniqueHandle made = OpenExisting(level, DELETE | FILE_READ_ATTRIBUTES);
     if (made && win32::HandleAllowed(made.Get(), check)) continue;
     if (made) {
-      win32::DeleteMadeElsewhere(made.Get(), level);
+      win32::DeleteMadeElsewhere(std::move(made), level);
     } else {
       // Made, but no longer found by its name: the name led elsewhere as it
       // was made. The new (empty) folder is taken back wherever the name
       // leads outside while it is tried.
       for (int attempt = 0; attempt < 20; ++attempt) {
-        const win32::UniqueHandle elsewhere = OpenExisting(level, DELETE | FILE_READ_ATTRIBUTES);
+        win32::UniqueHandle elsewhere = OpenExisting(level, DELETE | FILE_READ_ATTRIBUTES);
         if (elsewhere && !win32::HandleAllowed(elsewhere.Get(), check))
-          win32::DeleteMadeElsewhere(elsewhere.Get(), level);
+          win32::DeleteMadeElsewhere(std::move(elsewhere), level);
         Sleep(1);
       }
     }
