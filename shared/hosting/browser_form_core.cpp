@@ -1,8 +1,5 @@
 #include "shared/hosting/browser_form_core.h"
 
-#include <cstdio>
-#include <string>
-
 #include "shared/base/command_line.h"
 
 namespace vantrel {
