@@ -172,7 +172,8 @@ test('the page is pictured at the control size and takes mouse and keys', { time
     await showPage(h, `<!doctype html><body style="margin:0">
       <button id="b" style="position:absolute;left:0;top:0;width:100px;height:50px"
         onclick="chrome.webview.postMessage({ clicked: true })">click</button>
-      <input id="i" style="position:absolute;left:0;top:100px" onkeydown="if (event.key === 'Backspace') this.dataset.back = 1">`);
+      <input id="i" style="position:absolute;left:0;top:100px" onkeydown="if (event.key === 'Backspace') this.dataset.back = 1"
+        oninput="chrome.webview.postMessage({ typed: this.value })">`);
     h.send({ op: 'bounds', width: 320, height: 200 });
     h.send({ op: 'screencast', on: true });
     const frame = await h.next((e) => e.ev === 'frame', 'a picture of the page');
@@ -190,6 +191,9 @@ test('the page is pictured at the control size and takes mouse and keys', { time
     for (const text of ['a', 'b', 'c']) h.send({ op: 'key', type: 'char', text });
     h.send({ op: 'key', type: 'rawKeyDown', virtualKey: 8, key: 'Backspace', code: 'Backspace' });
     h.send({ op: 'key', type: 'keyUp', virtualKey: 8, key: 'Backspace', code: 'Backspace' });
+    // The page says what it holds after each key: the text once the
+    // Backspace took its letter away.
+    await h.next((e) => e.ev === 'message' && JSON.parse(e.json).typed === 'ab', 'the text after Backspace');
     h.send({ op: 'execute', id: 9, script: "[document.getElementById('i').value, document.getElementById('i').dataset.back]" });
     const typed = await h.next((e) => e.ev === 'executed' && e.id === 9, 'the typed text');
     assert.deepEqual(JSON.parse(typed.json), ['ab', '1']);
