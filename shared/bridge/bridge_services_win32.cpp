@@ -213,8 +213,6 @@ void TWin32BridgeServices::AppendToFile(const ustring& path, const std::string& 
 
 void TWin32BridgeServices::CopyFileTo(const ustring& from, const ustring& to, bool overwrite, const TPathCheck& check) {
   const win32::UniqueHandle source = OpenChecked(from, GENERIC_READ, check, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  if (!overwrite && GetFileAttributesW(W(to)) != INVALID_FILE_ATTRIBUTES)
-    Fail(u"Cannot copy to \"" + to + u"\".", ERROR_FILE_EXISTS);
   const HANDLE input = source.Get();
   const auto written = win32::WriteFileAtomically(
       to,
@@ -227,6 +225,8 @@ void TWin32BridgeServices::CopyFileTo(const ustring& from, const ustring& to, bo
         }
       },
       {check, overwrite});
+  // A target that exists is kept when it may not be replaced: the writer
+  // finds it before it makes anything.
   if (written.failedStep == win32::AtomicWriteStep::Replace && written.error == ERROR_ALREADY_EXISTS)
     Fail(u"Cannot copy to \"" + to + u"\".", ERROR_FILE_EXISTS);
   ThrowIfFailed(written, to);
