@@ -8,7 +8,13 @@
 namespace vantrel {
 
 namespace {
-constexpr char16_t kHostOrigin[] = u"https://app.localhost";
+// The host's origins and the engine's schemes that stand for them.
+struct TOriginPair {
+  const char16_t* host;
+  const char16_t* engine;
+};
+constexpr TOriginPair kOrigins[] = {{u"https://app.localhost", kWebKitAppOrigin},
+                                    {u"https://vtl.localhost", kWebKitServiceOrigin}};
 constexpr char kWorld[] = "vtl";
 constexpr char kChannel[] = "vtl";
 
@@ -61,14 +67,15 @@ ustring Wide(const char* text) { return text ? Utf8ToUtf16(text) : ustring(); }
 }  // namespace
 
 ustring HostAddressOf(const ustring& engineAddress) {
-  return HasOrigin(engineAddress, kWebKitAppOrigin)
-             ? kHostOrigin + engineAddress.substr(ustring(kWebKitAppOrigin).size())
-             : engineAddress;
+  for (const TOriginPair& pair : kOrigins)
+    if (HasOrigin(engineAddress, pair.engine)) return pair.host + engineAddress.substr(ustring(pair.engine).size());
+  return engineAddress;
 }
 
 ustring EngineAddressOf(const ustring& hostAddress) {
-  return HasOrigin(hostAddress, kHostOrigin) ? kWebKitAppOrigin + hostAddress.substr(ustring(kHostOrigin).size())
-                                             : hostAddress;
+  for (const TOriginPair& pair : kOrigins)
+    if (HasOrigin(hostAddress, pair.host)) return pair.engine + hostAddress.substr(ustring(pair.host).size());
+  return hostAddress;
 }
 
 TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
@@ -76,10 +83,12 @@ TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
       webkit_website_data_manager_new("base-data-directory", (dataFolder + "/data").c_str(), "base-cache-directory",
                                       (dataFolder + "/cache").c_str(), nullptr));
   context_ = gtk::GObjectRef<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.Get()));
-  webkit_web_context_register_uri_scheme(context_.Get(), kWebKitAppScheme, SchemeRequested, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.Get());
-  webkit_security_manager_register_uri_scheme_as_secure(security, kWebKitAppScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kWebKitAppScheme);
+  for (const char* scheme : {kWebKitAppScheme, kWebKitServiceScheme}) {
+    webkit_web_context_register_uri_scheme(context_.Get(), scheme, SchemeRequested, this, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
 
   content_ = gtk::GObjectRef<WebKitUserContentManager>(webkit_user_content_manager_new());
   g_signal_connect(content_.Get(), "script-message-received::vtl", G_CALLBACK(MessagePosted), this);
@@ -99,6 +108,8 @@ TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
   g_signal_connect(view_, "permission-request", G_CALLBACK(PermissionRequested), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(ProcessTerminated), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(ContextMenu), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(TitleChanged), this);
+  g_signal_connect(view_, "close", G_CALLBACK(CloseRequested), this);
   // Ready once the loop runs, as the host expects of any engine.
   startup_ = g_idle_add(
       [](gpointer self) -> gboolean {
@@ -192,8 +203,13 @@ void TWebKitGtkEngine::Answer(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* sent = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const ustring& line : TStrUtils::ExplodeStrings(u"\r\n", ResponseHeaders(*answer))) {
     const size_t colon = line.find(u": ");
-    if (colon != ustring::npos)
-      soup_message_headers_append(sent, Narrow(line.substr(0, colon)).c_str(), Narrow(line.substr(colon + 2)).c_str());
+    if (colon == ustring::npos) continue;
+    const ustring name = line.substr(0, colon);
+    // The page's origin as the engine knows it.
+    const ustring value = SameTextIgnoringCase(name, u"Access-Control-Allow-Origin")
+                              ? EngineAddressOf(line.substr(colon + 2))
+                              : line.substr(colon + 2);
+    soup_message_headers_append(sent, Narrow(name).c_str(), Narrow(value).c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response.Get(), sent);
   webkit_uri_scheme_response_set_content_type(response.Get(), Narrow(answer->ContentType).c_str());
@@ -283,6 +299,22 @@ void TWebKitGtkEngine::ProcessTerminated(WebKitWebView*, WebKitWebProcessTermina
   try {
     if (engine->events_.processFailed)
       engine->events_.processFailed(TProcessFailure::PageGone, static_cast<int>(reason));
+  } catch (const std::exception&) {
+  }
+}
+
+void TWebKitGtkEngine::TitleChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  try {
+    if (engine->events_.titleChanged) engine->events_.titleChanged(Wide(webkit_web_view_get_title(view)));
+  } catch (const std::exception&) {
+  }
+}
+
+void TWebKitGtkEngine::CloseRequested(WebKitWebView*, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  try {
+    if (engine->events_.closeRequested) engine->events_.closeRequested();
   } catch (const std::exception&) {
   }
 }

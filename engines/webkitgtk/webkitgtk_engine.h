@@ -19,6 +19,10 @@ namespace vantrel {
 // The scheme the app's pages live at, and its origin.
 inline constexpr char kWebKitAppScheme[] = "app";
 inline constexpr char16_t kWebKitAppOrigin[] = u"app://localhost";
+// The scheme of the addresses the program answers itself (a file's bytes
+// for readFile and writeFile), the host's https://vtl.localhost/.
+inline constexpr char kWebKitServiceScheme[] = "vtl";
+inline constexpr char16_t kWebKitServiceOrigin[] = u"vtl://localhost";
 
 // An address as the engine shows it to the host, and back.
 ustring HostAddressOf(const ustring& engineAddress);
@@ -47,6 +51,7 @@ class TWebKitGtkEngine final : public IBrowserEngine {
   bool PostMessageJson(const ustring& json) override;
   ustring Location() override;
   void Focus() override { gtk_widget_grab_focus(Widget()); }
+  ustring PageAddressOf(const ustring& hostAddress) const override { return EngineAddressOf(hostAddress); }
 
  private:
   static void SchemeRequested(WebKitURISchemeRequest* request, gpointer self);
@@ -56,6 +61,8 @@ class TWebKitGtkEngine final : public IBrowserEngine {
   static GtkWidget* WindowRequested(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
   static gboolean PermissionRequested(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
   static void ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void TitleChanged(WebKitWebView* view, GParamSpec*, gpointer self);
+  static void CloseRequested(WebKitWebView*, gpointer self);
   static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
   void Answer(WebKitURISchemeRequest* request);
 

@@ -115,13 +115,13 @@ namespace {
 bool StillRuns(const HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 }  // namespace
 
-void TBrowserForm::StartProcess(const ustring& exePath, const ustring& parameters, bool userInitiated) {
+void TBrowserForm::StartProcess(const ustring& exePath, const std::vector<ustring>& args, bool userInitiated) {
   // Children that ended need neither their handle nor their proof any more.
   FChildren.erase(std::remove_if(FChildren.begin(), FChildren.end(),
                                  [](const ChildInstance& child) { return !StillRuns(child.process.Get()); }),
                   FChildren.end());
   auto proof = std::make_unique<win32::ChildInstanceProof>();
-  win32::UniqueHandle process = win32::StartChildInstance(exePath, parameters, *proof);
+  win32::UniqueHandle process = win32::StartChildInstance(exePath, NewWindowParameters(args), *proof);
   FChildren.push_back(ChildInstance{std::move(process), std::move(proof), userInitiated});
 }
 

@@ -31,7 +31,7 @@ class TBrowserForm : public TBrowserFormCore {
   void HideProgressBar() override;
   void FocusParentOfParent() override;
   ustring OwnExecutablePath() const override;
-  void StartProcess(const ustring& exePath, const ustring& parameters, bool userInitiated) override;
+  void StartProcess(const ustring& exePath, const std::vector<ustring>& args, bool userInitiated) override;
   size_t RunningChildInstances() const override;
   ustring ExternalScriptText() const override;
   void PostToUiThread(std::function<void()> work) override { FQueue.Post(std::move(work)); }

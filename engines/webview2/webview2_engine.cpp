@@ -84,6 +84,12 @@ TWebView2Engine::TWebView2Engine(std::unique_ptr<TCustomEdgeBrowser> browser) : 
   b.SetOnProcessFailed([this](TCustomEdgeBrowser*, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     if (FEvents.processFailed) FEvents.processFailed(FailureOf(kind), static_cast<int>(kind));
   });
+  b.SetOnDocumentTitleChanged([this](TCustomEdgeBrowser*, const ustring& title) {
+    if (FEvents.titleChanged) FEvents.titleChanged(title);
+  });
+  b.SetOnWindowCloseRequested([this](void*) {
+    if (FEvents.closeRequested) FEvents.closeRequested();
+  });
 }
 
 TWebView2Engine::~TWebView2Engine() = default;

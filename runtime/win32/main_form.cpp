@@ -153,10 +153,9 @@ void TMainForm::FormCreate() {
 
   TBrowserExternalModule& bridge = *FBrowserExternalModule;
   form.SetOnWebMessage([&bridge](TPageMessage message) { bridge.HandleWebMessage(std::move(message)); });
-  form.Browser()->SetOnDocumentTitleChanged(
-      [this](TCustomEdgeBrowser*, const ustring& title) { EdgeBrowserDocumentTitleChanged(title); });
+  form.SetOnTitleChanged([this](const ustring& title) { EdgeBrowserDocumentTitleChanged(title); });
   // A page's window.close() is a close attempt like any other.
-  form.Browser()->SetOnWindowCloseRequested([this](void*) { PostMessageW(FHandle, WM_CLOSE, 0, 0); });
+  form.SetOnCloseRequested([this] { PostMessageW(FHandle, WM_CLOSE, 0, 0); });
 
   const bool secureOrigin = ConfigBool(*FValues.ProjectINI, "SecureOrigin");
   // A development build's dev server is the app's own origin too.

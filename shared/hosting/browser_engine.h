@@ -56,6 +56,10 @@ struct TEngineEvents {
   std::function<void(bool errorPage)> documentLoading;
   std::function<void(TNavigationOutcome outcome)> navigationCompleted;
   std::function<void(TProcessFailure failure, int code)> processFailed;
+  // The top-level document's title changed.
+  std::function<void(const ustring& title)> titleChanged;
+  // The page asked to close its window (window.close()).
+  std::function<void()> closeRequested;
 };
 
 class IBrowserEngine {
@@ -81,6 +85,9 @@ class IBrowserEngine {
   // The address of the page shown; empty before there is one.
   virtual ustring Location() = 0;
   virtual void Focus() = 0;
+  // How a page addresses what the host knows at `hostAddress` (an engine
+  // may show the host's addresses under schemes of its own).
+  virtual ustring PageAddressOf(const ustring& hostAddress) const { return hostAddress; }
 };
 
 }  // namespace vantrel

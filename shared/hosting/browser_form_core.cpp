@@ -32,6 +32,12 @@ TBrowserFormCore::TBrowserFormCore(std::unique_ptr<IBrowserEngine> engine) : FEn
     HideProgressBar();
   };
   events.processFailed = [this](TProcessFailure failure, int code) { ProcessFailed(failure, code); };
+  events.titleChanged = [this](const ustring& title) {
+    if (FOnTitleChanged) FOnTitleChanged(title);
+  };
+  events.closeRequested = [this] {
+    if (FOnCloseRequested) FOnCloseRequested();
+  };
   FEngine->SetEvents(std::move(events));
 }
 
@@ -115,8 +121,10 @@ void TBrowserFormCore::FocusPage() {
   FEngine->Focus();
 }
 
-ustring TBrowserFormCore::NewWindowParameters(const ustring& appId, const ustring& uri) {
-  return QuoteCommandLineArgument(appId) + u" " + QuoteCommandLineArgument(uri);
+ustring TBrowserFormCore::NewWindowParameters(const std::vector<ustring>& args) {
+  ustring line;
+  for (const ustring& arg : args) line += (line.empty() ? u"" : u" ") + QuoteCommandLineArgument(arg);
+  return line;
 }
 
 bool TBrowserFormCore::NewWindowRequested(const ustring& uri, bool userInitiated) {
@@ -128,11 +136,11 @@ bool TBrowserFormCore::NewWindowRequested(const ustring& uri, bool userInitiated
   if (RunningChildInstances() >= kMaxChildInstances || !FNewWindows.Spend(Now())) return true;
   // Starting a program may run a message loop: after the event.
   std::weak_ptr<bool> alive = FAlive;
-  const ustring parameters = NewWindowParameters(FRuntimeAppID, uri);
-  PostToUiThread([this, alive, parameters, userInitiated] {
+  const std::vector<ustring> args = NewWindowArguments(FRuntimeAppID, uri);
+  PostToUiThread([this, alive, args, userInitiated] {
     if (alive.expired()) return;
     try {
-      StartProcess(OwnExecutablePath(), parameters, userInitiated);
+      StartProcess(OwnExecutablePath(), args, userInitiated);
     } catch (const std::exception&) {
       // No window then, as when the system refuses a new process.
     }

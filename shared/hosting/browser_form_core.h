@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "shared/base/ustring.h"
 #include "shared/hosting/app_origin.h"
@@ -69,6 +70,10 @@ class TBrowserFormCore {
   // later replaces what the form does with a message.
   using TWebMessageEvent = std::function<void(TPageMessage message)>;
   void SetOnWebMessage(TWebMessageEvent handler) { FOnWebMessage = std::move(handler); }
+  // The page's title changed; the page asked to close its window. For the
+  // window that holds the form.
+  void SetOnTitleChanged(std::function<void(const ustring& title)> handler) { FOnTitleChanged = std::move(handler); }
+  void SetOnCloseRequested(std::function<void()> handler) { FOnCloseRequested = std::move(handler); }
   // Posts JSON to the page as a message (its "message" event); false when
   // no page can receive it.
   bool PostToPage(const ustring& json);
@@ -116,9 +121,10 @@ class TBrowserFormCore {
   // The script registered for every document, as AddPageScripts builds it.
   ustring ComposePageScripts() const;
 
-  // The command-line parameters of a new window's process: the identifier
-  // and the address, each quoted so that it stays one argument.
-  static ustring NewWindowParameters(const ustring& appId, const ustring& uri);
+  // The arguments of a new window's process: the identifier and the address.
+  static std::vector<ustring> NewWindowArguments(const ustring& appId, const ustring& uri) { return {appId, uri}; }
+  // The same arguments as one command line, each quoted so that it stays one argument.
+  static ustring NewWindowParameters(const std::vector<ustring>& args);
   static constexpr size_t kMaxChildInstances = 8;
 
  protected:
@@ -128,7 +134,7 @@ class TBrowserFormCore {
   virtual ustring OwnExecutablePath() const = 0;
   // Starts a child instance for a new window; one the user did not ask for
   // ends with this window. Throws when it cannot be started.
-  virtual void StartProcess(const ustring& exePath, const ustring& parameters, bool userInitiated) = 0;
+  virtual void StartProcess(const ustring& exePath, const std::vector<ustring>& args, bool userInitiated) = 0;
   // How many child instances started here still run.
   virtual size_t RunningChildInstances() const = 0;
   // Text of the page-side API script resource.
@@ -165,6 +171,8 @@ class TBrowserFormCore {
   bool FCanClose = false;
   TBrowserFailedEvent FOnBrowserFailed;
   TWebMessageEvent FOnWebMessage;
+  std::function<void(const ustring&)> FOnTitleChanged;
+  std::function<void()> FOnCloseRequested;
   bool FBrowserFailed = false;
   void ReportBrowserFailure(const ustring& text);
   bool FHandleRequests = false;

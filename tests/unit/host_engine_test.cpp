@@ -38,8 +38,8 @@ class HostForm : public TBrowserFormCore {
   void HideProgressBar() override {}
   void FocusParentOfParent() override {}
   ustring OwnExecutablePath() const override { return u"C:\\Apps\\Demo.exe"; }
-  void StartProcess(const ustring&, const ustring& parameters, bool user) override {
-    started.emplace_back(parameters, user);
+  void StartProcess(const ustring&, const std::vector<ustring>& args, bool user) override {
+    started.emplace_back(NewWindowParameters(args), user);
   }
   size_t RunningChildInstances() const override { return 0; }
   ustring ExternalScriptText() const override { return u"window.vtl = {};"; }

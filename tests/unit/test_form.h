@@ -28,8 +28,8 @@ class TestForm : public TBrowserFormCore {
   void FocusParentOfParent() override { ++focusMoved; }
   void FocusParent() override { ++parentFocused; }
   ustring OwnExecutablePath() const override { return u"C:\\Apps\\Demo.exe"; }
-  void StartProcess(const ustring& exe, const ustring& parameters, bool user) override {
-    started.emplace_back(exe, parameters);
+  void StartProcess(const ustring& exe, const std::vector<ustring>& args, bool user) override {
+    started.emplace_back(exe, NewWindowParameters(args));
     userInitiated.push_back(user);
   }
   size_t RunningChildInstances() const override { return running; }

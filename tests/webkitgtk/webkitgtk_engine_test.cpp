@@ -41,7 +41,7 @@ class GtkHostForm : public TBrowserFormCore {
   void HideProgressBar() override {}
   void FocusParentOfParent() override {}
   ustring OwnExecutablePath() const override { return u"/usr/bin/true"; }
-  void StartProcess(const ustring&, const ustring&, bool) override {}
+  void StartProcess(const ustring&, const std::vector<ustring>&, bool) override {}
   size_t RunningChildInstances() const override { return 0; }
   ustring ExternalScriptText() const override { return Utf8ToUtf16(SourceFile("resources/vtl_external.js")); }
   void PostToUiThread(std::function<void()> work) override {
