@@ -6,12 +6,16 @@
 namespace vantrel {
 
 ustring ResolveBridgePath(const ustring& path, const ustring& appFolder) {
+  // On Linux (the program's folder is a "/" path) a path is absolute when it
+  // starts with "/", and relative ones may use either separator too.
+  const bool posix = !appFolder.empty() && appFolder[0] == u'/';
+  if (posix && !path.empty() && path[0] == u'/') return path;
   const bool drive = path.size() >= 2 && path[1] == u':';
   const bool network = path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\';
-  if (drive || network) return path;
+  if (!posix && (drive || network)) return path;
   ustring relative = path;
   for (auto& c : relative)
-    if (c == u'/') c = u'\\';
+    if (c == (posix ? u'\\' : u'/')) c = posix ? u'/' : u'\\';
   return appFolder + relative;
 }
 

@@ -361,6 +361,47 @@ void TPosixBridgeServices::WriteClipboardText(const ustring&) {
   throw EVantrelError("The clipboard is not available here");
 }
 
+bool TPosixBridgeServices::RemoveName(const ustring& path, const TPathCheck& check) {
+  const auto [dir, name] = SplitParent(N(path));
+  UniqueFd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder || !FdAllowed(folder.Get(), check, name)) return false;
+  struct stat info {};
+  if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)) return false;
+  return unlinkat(folder.Get(), name.c_str(), 0) == 0;
+}
+
+namespace {
+// Empties the open folder `fd`, descending by descriptor: a link is removed, never followed.
+bool EmptyFolder(int fd) {
+  DIR* entries = fdopendir(dup(fd));
+  if (!entries) return false;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(entries))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  closedir(entries);
+  bool emptied = true;
+  for (const std::string& name : names) {
+    UniqueFd inner(openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (inner) {
+      emptied = EmptyFolder(inner.Get()) && unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0 && emptied;
+    } else {
+      emptied = unlinkat(fd, name.c_str(), 0) == 0 && emptied;
+    }
+  }
+  return emptied;
+}
+}  // namespace
+
+bool TPosixBridgeServices::RemoveTree(const ustring& path, const TPathCheck& check) {
+  const auto [dir, name] = SplitParent(N(path));
+  UniqueFd parent(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent || !FdAllowed(parent.Get(), check, name)) return false;
+  UniqueFd folder(openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) return false;
+  return EmptyFolder(folder.Get()) && unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+}
+
 void TPosixBridgeServices::WithInstanceLock(const ustring& name, const std::function<void()>& work) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string folder = runtime && *runtime ? runtime : "/tmp";

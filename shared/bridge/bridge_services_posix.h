@@ -26,6 +26,12 @@ class TPosixBridgeServices : public IBridgeServices {
   ustring ReadClipboardText() override;
   void WriteClipboardText(const ustring& text) override;
   void WithInstanceLock(const ustring& name, const std::function<void()>& work) override;
+
+  // Removes the name itself (a link, never what it points at) from its
+  // folder, judged where that folder really is; false when it could not.
+  bool RemoveName(const ustring& path, const TPathCheck& check = {});
+  // Removes a folder and all it holds, links as links; false when any of it stays.
+  bool RemoveTree(const ustring& path, const TPathCheck& check = {});
 };
 
 }  // namespace vantrel

@@ -197,7 +197,12 @@ void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustrin
   setup.appFolder = AppFolder();
   setup.appDataFolder = appDataFolder;
   setup.paths = &FPathRules;
-  if (services) FTransfers = std::make_unique<TFileTransfers>(*services, FPathRules.UseCheck());
+  if (services) {
+    FTransfers = std::make_unique<TFileTransfers>(*services, FPathRules.UseCheck());
+    FTransfers->SetPageAddressOf([this](const ustring& address) {
+      return FBrowserForm ? FBrowserForm->Engine().PageAddressOf(address) : address;
+    });
+  }
   setup.transfers = FTransfers.get();
   FServices = std::make_unique<TNativeServices>(std::move(setup));
 }

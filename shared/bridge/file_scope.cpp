@@ -7,6 +7,14 @@
 namespace vantrel {
 
 namespace {
+// A path in the POSIX form (it starts with "/") follows Linux's rules:
+// names compared as they are, "/" alone separates them. Any other (a drive,
+// a UNC share) follows Windows' rules: either case, "\\" and "/" alike.
+// ("//server/share" is a Windows share.)
+bool IsPosixPath(ustring_view path) {
+  return !path.empty() && path[0] == u'/' && (path.size() < 2 || (path[1] != u'/' && path[1] != u'\\'));
+}
+
 char16_t Fold(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - u'a' + u'A');
   if (c == u'/') return u'\\';
@@ -14,6 +22,7 @@ char16_t Fold(char16_t c) {
 }
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsSeparator(char16_t c, bool posix) { return posix ? c == u'/' : IsSeparator(c); }
 
 bool SameText(ustring_view a, ustring_view b) {
   if (a.size() != b.size()) return false;
@@ -48,7 +57,13 @@ TFileScope TFileScope::Parse(const ustring& text, const std::map<ustring, ustrin
   }
   for (const TScopeEntry& entry : parsed.entries) {
     if (entry.variable.empty()) {
-      scope.folders_.push_back(entry.path);
+      // One vtl.ini serves both systems: a folder of the other one is left out.
+#ifdef _WIN32
+      const bool ownSystem = !IsPosixPath(entry.path);
+#else
+      const bool ownSystem = IsPosixPath(entry.path);
+#endif
+      if (ownSystem) scope.folders_.push_back(entry.path);
       continue;
     }
     const auto found = variables.find(entry.variable);
@@ -70,14 +85,24 @@ bool TFileScope::Contains(const ustring& path) const {
 }
 
 bool PathIsInside(const ustring& path, const ustring& folder) {
+  const bool posix = IsPosixPath(folder);
+  if (posix != IsPosixPath(path)) return false;
   ustring_view root(folder);
-  while (!root.empty() && IsSeparator(root.back())) root.remove_suffix(1);
-  if (root.empty() || path.size() < root.size() || !SameText(ustring_view(path).substr(0, root.size()), root))
-    return false;
-  return path.size() == root.size() || IsSeparator(path[root.size()]);
+  while (!root.empty() && IsSeparator(root.back(), posix)) root.remove_suffix(1);
+  if ((root.empty() && !posix) || path.size() < root.size()) return false;
+  const ustring_view head = ustring_view(path).substr(0, root.size());
+  if (posix ? head != root : !SameText(head, root)) return false;
+  return path.size() == root.size() || IsSeparator(path[root.size()], posix);
 }
 
 bool IsDevicePath(const ustring& path) {
+  if (IsPosixPath(path)) {
+    // The kernel's own trees: devices, processes (another's memory and
+    // descriptors), the system's settings.
+    for (const char16_t* tree : {u"/dev", u"/proc", u"/sys"})
+      if (PathIsInside(path, tree)) return true;
+    return false;
+  }
   ustring_view view(path);
   if (view.size() >= 4 && IsSeparator(view[0]) && IsSeparator(view[1]) && view[2] == u'.' && IsSeparator(view[3]))
     return true;

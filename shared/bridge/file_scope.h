@@ -41,11 +41,13 @@ class TFileScope {
 // The refusal of a path that lies outside the scope.
 std::string OutsideScopeText(const ustring& path);
 
-// Whether `path` is `folder` or below it: compared by whole components,
-// letters in either case, "\" and "/" alike.
+// Whether `path` is `folder` or below it, compared by whole components: a
+// Windows path with letters in either case, "\" and "/" alike; a Linux path
+// (it starts with "/") as it is, "/" alone separating.
 bool PathIsInside(const ustring& path, const ustring& folder);
 
-// A path that reaches a device instead of a file: "\\.\" and "\\?\GLOBALROOT"
+// A path that reaches a device instead of a file. On Linux: anything below
+// /dev, /proc or /sys. On Windows: "\\.\" and "\\?\GLOBALROOT"
 // forms, or a last part that is a reserved name (CON, NUL, COM1, ...,
 // with any extension).
 bool IsDevicePath(const ustring& path);

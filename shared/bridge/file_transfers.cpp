@@ -35,7 +35,8 @@ ustring TFileTransfers::Grant(bool write, const ustring& path) {
   for (auto it = grants_.begin(); it != grants_.end();) it = it->second.expires <= now ? grants_.erase(it) : ++it;
   const ustring token = Utf8ToUtf16(RandomHex(16));
   grants_[token] = {write, path, now + kLifetime};
-  return kTransferAddress + token;
+  const ustring address = kTransferAddress + token;
+  return pageAddressOf_ ? pageAddressOf_(address) : address;
 }
 
 std::optional<TResourceAnswer> TFileTransfers::Answer(const TServiceRequest& request, const TAppOrigins& origins) {

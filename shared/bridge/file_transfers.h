@@ -30,6 +30,10 @@ class TFileTransfers {
                           std::function<Clock::time_point()> now = Clock::now)
       : services_(services), check_(std::move(check)), now_(std::move(now)) {}
 
+  // How the page writes a transfer address (the engine's form of it).
+  void SetPageAddressOf(std::function<ustring(const ustring&)> pageAddressOf) {
+    pageAddressOf_ = std::move(pageAddressOf);
+  }
   // The address the page reads the file from.
   ustring GrantRead(const ustring& path) { return Grant(false, path); }
   // The address the page sends the file's new bytes to.
@@ -50,6 +54,7 @@ class TFileTransfers {
   IBridgeServices& services_;
   TPathCheck check_;
   std::function<Clock::time_point()> now_;
+  std::function<ustring(const ustring&)> pageAddressOf_;
   std::map<ustring, TGrant> grants_;  // by token
 };
 

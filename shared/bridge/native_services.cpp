@@ -67,9 +67,10 @@ ustring TPathRules::Resolve(const ustring& given, const ustring& appFolder) cons
   const ustring path = ResolveBridgePath(given, appFolder);
   if (!IsPlainPagePath(path)) throw ECallFailed("The path holds wildcards or a NUL: " + Utf16ToUtf8(given));
   if (IsDevicePath(path)) throw ECallFailed("The path names a device, not a file: " + Utf16ToUtf8(given));
-  // A colon past the drive names a stream of a file, not the file.
+  // On Windows a colon past the drive names a stream of a file, not the
+  // file (on Linux it is a letter like any other).
   const size_t drive = path.compare(0, 4, u"\\\\?\\") == 0 ? 5 : 1;
-  if (path.find(u':', drive + 1) != ustring::npos)
+  if ((path.empty() || path[0] != u'/') && path.find(u':', drive + 1) != ustring::npos)
     throw ECallFailed("The path names a stream of a file: " + Utf16ToUtf8(given));
   if (!scope_.IsSet()) return path;
   const auto canonical = services_ ? services_->CanonicalPath(path) : std::nullopt;

@@ -16,9 +16,10 @@ const std::vector<ustring>& ScopeVariableNames() {
   return kNames;
 }
 
+// A Windows folder (a drive or a share) or a Linux one ("/srv/data").
 bool IsAbsoluteFolder(ustring_view path) {
   return (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == u':' && IsSeparator(path[2])) ||
-         (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]));
+         (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) || (!path.empty() && path[0] == u'/');
 }
 
 TScopeEntries ParseScopeEntries(const ustring& text) {
