@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "platform/binary_file.h"
@@ -10,6 +11,7 @@
 #include "shared/package/package_password.h"
 #include "shared/package/package_bounds.h"
 #include "shared/pe/pe_image.h"
+#include "shared/package/elf_image.h"
 #include "shared/package/zip_archive.h"
 #include "shared/config/dev_build.h"
 #include "tools/pack/app_config.h"
@@ -45,6 +47,13 @@ std::string StartPageEntry(const std::string& dirName, const std::string& indexH
 void CheckRuntime(const std::string& path) {
   RequireFile(path, "Runtime program");
   const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  if (IsLinuxRuntime(path)) {
+    const auto imageEnd = ElfImageEnd(bytes.data(), bytes.size());
+    if (!imageEnd) throw EVantrelError("\"" + path + "\" is no 64-bit Linux program its tables describe whole");
+    if (bytes.size() > *imageEnd)
+      throw EVantrelError("\"" + path + "\" already carries a package; use the runtime program as built");
+    return;
+  }
   const auto imageEnd = PeImageEnd(bytes.data(), bytes.size());
   if (!imageEnd) throw EVantrelError("\"" + path + "\" is not a Windows program (no PE headers)");
   if (PeCertificateTable(bytes.data(), bytes.size())) {
@@ -79,6 +88,13 @@ void VerifyPackage(const std::string& path, uint64_t packageStart, const std::ve
 
 }  // namespace
 
+bool IsLinuxRuntime(const std::string& path) {
+  std::ifstream file(fs::u8path(path), std::ios::binary);
+  char magic[4] = {};
+  file.read(magic, sizeof magic);
+  return file.gcount() == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+}
+
 std::vector<PackageEntry> CollectEntries(const PackJob& job) {
   RequireFile(job.iniPath, "Configuration file");
   const AppConfig config = ReadAppConfig(job.iniPath);
@@ -97,7 +113,7 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
   if (!job.loaderPath.empty()) {
     RequireFile(job.loaderPath, "Loader library");
     entries.push_back({"WebView2LoaderWin64.dll", job.loaderPath});
-  } else if (!job.noLoader) {
+  } else if (!job.noLoader && !IsLinuxRuntime(job.runtimePath)) {
     throw EVantrelError(
         "No loader library given: pass --loader WebView2LoaderWin64.dll, or --no-loader when the "
         "program will find one already installed beside it");
@@ -175,6 +191,11 @@ PackResult RunPackJob(const PackJob& job) {
   if (!job.setupPath.empty()) CheckSetupTool();
   if (!job.msiPath.empty()) CheckMsiTool();
   CheckRuntime(job.runtimePath);
+  const bool forLinux = IsLinuxRuntime(job.runtimePath);
+  if (forLinux && !job.signing.Empty())
+    throw EVantrelError("Signing (--sign-cert, --sign-key) is for Windows programs; the runtime is a Linux program");
+  if (forLinux && (!job.setupPath.empty() || !job.msiPath.empty()))
+    throw EVantrelError("--setup and --msi make Windows installers; for a Linux program use --deb");
   const std::vector<PackageEntry> entries = CollectEntries(job);
   if (job.outputPath.empty()) throw EVantrelError("No output file given");
 
@@ -187,7 +208,9 @@ PackResult RunPackJob(const PackJob& job) {
 
   fs::copy_file(job.runtimePath, tempExe.Path(), fs::copy_options::overwrite_existing, ec);
   if (ec) throw EFileError("Cannot write \"" + tempExe.Path() + "\": " + ec.message());
-  if (!job.resourceEdits.Empty()) {
+  // A Linux program carries no resources: its icon goes to the desktop
+  // entry of the installers instead.
+  if (!job.resourceEdits.Empty() && !forLinux) {
     ApplyResourceEdits(tempExe.Path(), job.resourceEdits);
     // The package is found after the image's last section: nothing may follow it yet.
     const std::vector<uint8_t> edited = ReadFileBytes(tempExe.Path());

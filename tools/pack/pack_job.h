@@ -37,6 +37,9 @@ struct PackJob {
 // The entries a job puts into the package, in order. Checks first that the
 // program made of them can start (vtl.ini's required keys and identifier, a
 // loader, the start page) and throws EVantrelError naming the file at fault.
+// Whether the runtime program is a Linux (ELF) program, not a Windows one.
+bool IsLinuxRuntime(const std::string& path);
+
 std::vector<PackageEntry> CollectEntries(const PackJob& job);
 
 struct PackResult {
