@@ -50,5 +50,6 @@ set(VANTREL_CORE_SOURCES
   shared/config/config_keys.cpp
   shared/config/scope_entries.cpp
   shared/config/dev_build.cpp
+  shared/config/desktop_entry.cpp
   shared/config/web_address.cpp
 )

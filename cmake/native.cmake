@@ -6,7 +6,8 @@ find_package(ZLIB REQUIRED)
 
 add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES} platform/posix/binary_file_posix.cpp
   platform/posix/mapped_file_posix.cpp platform/posix/swallowed_errors_posix.cpp platform/posix/random_bytes_posix.cpp
-  shared/bridge/bridge_services_posix.cpp shared/package/program_image_posix.cpp)
+  shared/bridge/bridge_services_posix.cpp shared/package/program_image_posix.cpp platform/posix/private_folder.cpp
+  shared/hosting/child_instance_posix.cpp)
 target_link_libraries(vantrel_core PUBLIC PkgConfig::LIBZIP ZLIB::ZLIB)
 
 add_subdirectory(tools/pack)
@@ -16,6 +17,7 @@ if(VANTREL_FUZZ)
 endif()
 add_subdirectory(engines/standin)
 add_subdirectory(engines/webkitgtk)
+add_subdirectory(runtime/linux)
 
 enable_testing()
 find_package(GTest REQUIRED)

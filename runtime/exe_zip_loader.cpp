@@ -33,13 +33,13 @@ void ChangeShellRegistrationWhenAsked(IStartupHost& host, const TStartupValues& 
 }
 }  // namespace
 
-ustring IncludeTrailingBackslash(const ustring& path) {
-  return !path.empty() && path.back() == u'\\' ? path : path + u'\\';
+ustring IncludeTrailingBackslash(const ustring& path, char16_t separator) {
+  return !path.empty() && path.back() == separator ? path : path + separator;
 }
 
-ustring AppDataFolderFor(const ustring& localAppDataDirPath, const ustring& appId) {
+ustring AppDataFolderFor(const ustring& localAppDataDirPath, const ustring& appId, char16_t separator) {
   if (!AppIdProblem(appId).empty()) throw EVantrelError("No application folder for an invalid identifier");
-  return IncludeTrailingBackslash(IncludeTrailingBackslash(localAppDataDirPath) + appId);
+  return IncludeTrailingBackslash(IncludeTrailingBackslash(localAppDataDirPath, separator) + appId, separator);
 }
 
 void ShowFatalMessage(IStartupHost& host, int index) {
@@ -119,11 +119,12 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
   if (theme != u"Windows") host.SelectStyle(theme);
 
   // 9-10. Per-application folders.
-  values.AppDataDirPath = AppDataFolderFor(host.LocalAppDataDirPath(), values.AppID);
+  const char16_t separator = host.PathSeparator();
+  values.AppDataDirPath = AppDataFolderFor(host.LocalAppDataDirPath(), values.AppID, separator);
   host.ForceDirectories(values.AppDataDirPath);
-  values.WebView2DirPath = values.AppDataDirPath + u"Win64\\";
-  EdgeLoaderPath = values.WebView2DirPath + u"WebView2LoaderWin64.dll";
-  host.ForceDirectories(values.WebView2DirPath);
+  values.BrowserDataDirPath = values.AppDataDirPath + host.BrowserDataFolderName() + separator;
+  EdgeLoaderPath = values.BrowserDataDirPath + u"WebView2LoaderWin64.dll";
+  host.ForceDirectories(values.BrowserDataDirPath);
 
   // 11. Browser runtime; ends the process unless the runtime is there.
   host.ProvisionBrowserRuntime(values);

@@ -23,11 +23,11 @@ void ShowFatalMessage(IStartupHost& host, int index);
 int RunProgram(IStartupHost& host, const IProgramImage& program, TStartupValues& values);
 
 // The per-application folder: the local application-data folder, the
-// identifier and a backslash. Throws for an identifier that is not a plain
+// identifier and a separator. Throws for an identifier that is not a plain
 // folder name, so a deletion of this folder can never reach anything else.
-ustring AppDataFolderFor(const ustring& localAppDataDirPath, const ustring& appId);
+ustring AppDataFolderFor(const ustring& localAppDataDirPath, const ustring& appId, char16_t separator = u'\\');
 
-// Appends a backslash unless the text already ends with one.
-ustring IncludeTrailingBackslash(const ustring& path);
+// Appends the separator unless the text already ends with it.
+ustring IncludeTrailingBackslash(const ustring& path, char16_t separator = u'\\');
 
 }  // namespace vantrel

@@ -47,8 +47,12 @@ class IStartupHost {
   // Task-modal box titled "Application Error" for an error that escaped start-up.
   virtual void ShowApplicationError(const std::string& utf8Message) = 0;
 
-  // The user's local application-data folder, with a trailing backslash.
+  // The user's local application-data folder, with a trailing separator.
   virtual ustring LocalAppDataDirPath() const = 0;
+  // What ends a folder's name in the system's paths.
+  virtual char16_t PathSeparator() const { return u'\\'; }
+  // The folder, inside the app's own, where the browser keeps its data.
+  virtual ustring BrowserDataFolderName() const { return u"Win64"; }
   virtual void ForceDirectories(const ustring& path) = 0;
   // Selects a named visual style; reports a name that selects nothing.
   virtual void SelectStyle(const ustring& name) = 0;

@@ -22,8 +22,8 @@ struct TStartupValues {
   ustring AppName;
   ustring AppDirName;
   ustring AppIndexHtml;
-  ustring AppDataDirPath;   // ends with a backslash
-  ustring WebView2DirPath;  // ends with a backslash
+  ustring AppDataDirPath;      // ends with a backslash
+  ustring BrowserDataDirPath;  // the browser's data, inside AppDataDirPath; ends with a separator
   // A development build's dev server address (empty for a release build).
   ustring DevUrl;
   // Started by a running instance for a window of the app's pages (its

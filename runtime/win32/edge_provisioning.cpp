@@ -48,7 +48,7 @@ void ExtractEntryAtomically(TZipArchive& zip, const char* entry, const ustring& 
 }
 
 void SetBrowserEnvironment(const TStartupValues& values) {
-  SetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", W(values.WebView2DirPath));
+  SetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", W(values.BrowserDataDirPath));
   SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--disable-logging");
   SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
   SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", nullptr);

@@ -6,6 +6,7 @@
 #include "platform/win32/dialog_automation.h"
 #include "platform/win32/png_icon.h"
 #include "platform/win32/win_text.h"
+#include "runtime/dialog_buttons.h"
 #include "runtime/localized_messages.h"
 
 namespace vantrel {
@@ -13,28 +14,6 @@ namespace vantrel {
 using win32::W;
 
 namespace {
-
-struct StandardButton {
-  TMsgDlgBtn bit;
-  int modalResult;
-  const char16_t* caption;
-};
-
-// In the order a dialog shows them.
-constexpr StandardButton kStandardButtons[] = {
-    {mbYes, 6, u"&Yes"},
-    {mbNo, 7, u"&No"},
-    {mbOK, 1, u"OK"},
-    {mbCancel, 2, u"Cancel"},
-    {mbAbort, 3, u"&Abort"},
-    {mbRetry, 4, u"&Retry"},
-    {mbIgnore, 5, u"&Ignore"},
-    {mbAll, 12, u"&All"},
-    {mbNoToAll, 13, u"N&o to All"},
-    {mbYesToAll, 14, u"Yes to &All"},
-    {mbHelp, 9, u"&Help"},
-    {mbClose, 8, u"&Close"},
-};
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
@@ -106,18 +85,13 @@ ustring GetLocalizedMessage(int32_t Index) { return GetLocalizedMessageFor(Index
 
 int LocalizedMessageDlg(const ustring& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                         const std::vector<ustring>& Captions, const ustring& Title) {
-  std::vector<ustring> captions;
+  const std::vector<ustring> captions = ButtonCaptions(Buttons, Captions);
   std::vector<TASKDIALOG_BUTTON> buttons;
-  for (const StandardButton& b : kStandardButtons) {
-    if (!(Buttons & b.bit)) continue;
-    const size_t k = captions.size();
-    captions.push_back(k < Captions.size() ? Captions[k] : ustring(b.caption));
-  }
   size_t k = 0;
-  for (const StandardButton& b : kStandardButtons) {
+  for (const TStandardButton& b : kStandardButtons) {
     if (Buttons & b.bit) buttons.push_back({b.modalResult, W(captions[k++])});
   }
-  const int defaultButton = (Buttons & mbOK) ? 1 : (Buttons & mbYes) ? 6 : 4;
+  const int defaultButton = DefaultButtonResult(Buttons);
 
   TASKDIALOGCONFIG config = {};
   config.cbSize = sizeof config;
