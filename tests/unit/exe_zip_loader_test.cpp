@@ -96,9 +96,9 @@ TEST_F(ExeZipLoaderTest, ValidPackageReachesTheMainWindowWithItsValues) {
   EXPECT_EQ(values_.AppID, u"com.example.demo");
   EXPECT_EQ(values_.AppIndexHtml, u"index.html");
   EXPECT_EQ(values_.AppDataDirPath, u"C:\\Users\\u\\AppData\\Local\\com.example.demo\\");
-  EXPECT_EQ(values_.WebView2DirPath, u"C:\\Users\\u\\AppData\\Local\\com.example.demo\\Win64\\");
+  EXPECT_EQ(values_.BrowserDataDirPath, u"C:\\Users\\u\\AppData\\Local\\com.example.demo\\Win64\\");
   EXPECT_EQ(EdgeLoaderPath, u"C:\\Users\\u\\AppData\\Local\\com.example.demo\\Win64\\WebView2LoaderWin64.dll");
-  EXPECT_EQ(host_.folders, (std::vector<ustring>{values_.AppDataDirPath, values_.WebView2DirPath}));
+  EXPECT_EQ(host_.folders, (std::vector<ustring>{values_.AppDataDirPath, values_.BrowserDataDirPath}));
   EXPECT_EQ(host_.mutexes, std::vector<ustring>{u"com.example.demo"});
   EXPECT_TRUE(host_.styles.empty());
   TMemoryStream page;
