@@ -102,3 +102,28 @@ wait_for_file() {
 }
 
 screenshot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null || true; }
+
+# app_title [PID]: the title of the program's window (that of $APP_PID by default).
+app_title() {
+  local pid=${1:-$APP_PID} w
+  for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
+    xprop -notype -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" || continue
+    xprop -notype -id "$w" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p' | sed 's/\\"/"/g'
+    return 0
+  done
+}
+
+# wait_title PREFIX [SECONDS]: until the window's title starts with PREFIX
+# (each look a tenth of a second after the last); prints the title.
+wait_title() {
+  local limit=$((${2:-60} * 10)) i=0 title=
+  while [ "$i" -lt "$limit" ]; do
+    title=$(app_title)
+    case "$title" in "$1"*) printf '%s\n' "$title"; return 0 ;; esac
+    kill -0 "$APP_PID" 2>/dev/null || break
+    timeout 0.1 tail -f /dev/null 2>/dev/null || true
+    i=$((i + 1))
+  done
+  echo "    the window's title stayed '$title' (waiting for '$1')" >&2
+  return 1
+}

@@ -1,0 +1,96 @@
+# The Linux program's own behaviour with the real engine: storage across
+# restarts, launches handed to the running instance, writes a kill cannot
+# tear.
+
+# page_app NAME ID HTML [ini lines]: an app of one page in $CASE/app, packed.
+page_app() {
+  new_case "$1"
+  mkdir -p "$CASE/app"
+  printf '%s\n' "$3" >"$CASE/app/index.html"
+  pack_linux "$CASE/app" "[App]\nID=$2\nName=$1\nDirName=app\nIndexHtml=index.html\n${4:-}"
+}
+
+test_linux_local_storage_and_indexeddb_survive_a_restart() {
+  page_app storage com.vantrel.test.storage '<!DOCTYPE html><meta charset="utf-8"><title>storage</title><script>
+const runs = Number(localStorage.getItem("runs") || 0) + 1;
+localStorage.setItem("runs", String(runs));
+const open = indexedDB.open("app", 1);
+open.onupgradeneeded = () => open.result.createObjectStore("kv");
+open.onsuccess = () => {
+  const store = open.result.transaction("kv", "readwrite").objectStore("kv");
+  const get = store.get("runs");
+  get.onsuccess = () => {
+    const idb = (get.result || 0) + 1;
+    store.put(idb, "runs").onsuccess = () => { document.title = `run ${runs}: local ${runs}, indexeddb ${idb}`; };
+  };
+};
+</script>'
+  local run title
+  for run in 1 2; do
+    start_app
+    title=$(wait_title "run ") || fail "run $run showed no result"
+    assert_eq "run $run: local $run, indexeddb $run" "$title" "what run $run found"
+    kill "$APP_PID"  # a logout: the window closes as it would
+    wait_app 30
+    assert_eq 0 "$APP_RC" "exit code of run $run after SIGTERM"
+  done
+  [ -d "$CASE/data/com.vantrel.test.storage/WebKit" ] || fail "no WebKit data under \$XDG_DATA_HOME/<ID>/"
+}
+
+test_linux_a_second_launch_hands_its_arguments_to_the_running_page() {
+  page_app second com.vantrel.test.second '<!DOCTYPE html><meta charset="utf-8"><title>starting</title><script>
+vtl.events.onSecondInstance = (info) => { document.title = "second " + JSON.stringify(info); };
+document.title = "ready";
+</script>'
+  start_app
+  wait_title ready >/dev/null || fail "the first instance did not start"
+  local first=$APP_PID
+  mkdir -p "$CASE/elsewhere"
+  (cd "$CASE/elsewhere" && "$CASE/app.bin" "myapp://callback?code=SECRET-42" --flag >"$CASE/second.log" 2>&1)
+  assert_eq 0 "$?" "the second launch's exit code"
+  local title
+  title=$(wait_title "second ") || fail "the page heard nothing of the second launch"
+  assert_eq "second {\"args\":[\"myapp://callback?code=SECRET-42\",\"--flag\"],\"cwd\":\"$CASE/elsewhere\"}" "$title" "what the page received"
+  kill "$first"
+  wait_app 30
+}
+
+test_linux_a_squatted_launch_socket_is_refused_and_said() {
+  page_app squat com.vantrel.test.squat '<!DOCTYPE html><title>ready</title>'
+  # Another program listens where the app's launches would go.
+  python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(1); print("listening", flush=True); time.sleep(120)' \
+    "$CASE/run/vantrel-com.vantrel.test.squat.launch" >"$CASE/squatter.log" 2>&1 &
+  local squatter=$!
+  while ! grep -q listening "$CASE/squatter.log" 2>/dev/null; do kill -0 "$squatter" || fail "no squatter"; timeout 0.1 tail -f /dev/null || true; done
+  VANTREL_TEST_DIALOG_ANSWER=default start_app "myapp://callback?code=SECRET"
+  wait_app 60
+  kill "$squatter"; wait "$squatter" 2>/dev/null || true
+  assert_eq 1 "$APP_RC" "exit code of an app that found its launch channel taken"
+  assert_contains "$CASE/dialogs.jsonl" "Another program holds the name of this application's launch channel"
+}
+
+test_linux_writes_killed_at_any_moment_leave_the_old_or_the_new_file() {
+  page_app torn com.vantrel.test.torn '<!DOCTYPE html><meta charset="utf-8"><title>writing</title><script>
+(async () => {
+  const [target] = await vtl.app.getArgs();
+  const big = "n".repeat(16 * 1024 * 1024);
+  document.title = "writing";
+  for (;;) await vtl.files.writeTextFile({ filePath: target, contents: big });
+})();
+</script>'
+  local target=$CASE/target.txt kill_no before after whole=0
+  for kill_no in 1 2 3 4 5; do
+    head -c 2097152 /dev/zero | tr '\0' 'o' >"$target"
+    before=$(stat -c %Y.%i "$target")
+    start_app "$target"
+    # Killed the moment the target changes (a new file took its name).
+    while [ "$(stat -c %Y.%i "$target" 2>/dev/null)" = "$before" ] && kill -0 "$APP_PID" 2>/dev/null; do :; done
+    kill -KILL "$APP_PID"
+    wait_app 10
+    after=$(python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); print("old" if d == b"o" * 2097152 else "new" if d.rstrip(b"\r\n").lstrip(b"\xef\xbb\xbf") == b"n" * (16 << 20) else "torn %d" % len(d))' "$target")
+    case "$after" in old | new) whole=$((whole + 1)) ;; *) fail "kill $kill_no left a $after file" ;; esac
+  done
+  ls "$CASE" | grep -q '^~vtl' && { start_app "$target"; wait_title writing >/dev/null; kill "$APP_PID"; wait_app 30; }
+  echo "    $whole of 5 kills left a whole file"
+}
