@@ -30,6 +30,7 @@ namespace {
 const char kUsage[] =
     "Usage: vantrel-pack --runtime VantrelRuntime.exe --app DIR --ini vtl.ini --output APP.exe\n"
     "                    (--loader WebView2LoaderWin64.dll | --no-loader) [--installer WebView2Installer.exe]\n"
+    "       vantrel-pack --runtime VantrelRuntime --app DIR --ini vtl.ini --output APP [--deb APP.deb]\n"
     "                    [--dir-name NAME] [--add STORED_NAME=FILE]... [--deflate | --store] [--quiet]\n"
     "                    [--follow-outside-links] [--sign-cert CERT.pem --sign-key KEY.pem]\n"
     "                    [--icon APP.ico] [--company TEXT] [--description TEXT] [--file-version X.Y.Z.W]\n"
@@ -57,6 +58,9 @@ const char kUsage[] =
     "(wixl) of the program: installed under %LOCALAPPDATA%\\Programs, a Start-menu shortcut, an\n"
     "uninstall entry (name, --product-version, --company), the LinkSchemes and FileTypes of\n"
     "vtl.ini; signed like the program.\n"
+    "With the Linux runtime (an ELF program) the output is a Linux program; --deb makes a\n"
+    "Debian package of it (dpkg-deb): /usr/bin/<identifier>, a .desktop entry with the app's\n"
+    "name and icon (--icon, else the runtime's), its LinkSchemes and FileTypes.\n"
     "--dev-url makes a development build: its window opens the dev server's address instead of\n"
     "the packaged start page, that origin is the app's own, and the title says so.\n";
 
@@ -245,6 +249,8 @@ int Main(const std::vector<std::string>& args) {
       job.setupPath = value("--setup");
     else if (arg == "--msi")
       job.msiPath = value("--msi");
+    else if (arg == "--deb")
+      job.debPath = value("--deb");
     else if (arg == "--icon")
       job.resourceEdits.iconPath = value("--icon");
     else if (arg == "--quiet")

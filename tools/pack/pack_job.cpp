@@ -16,6 +16,7 @@
 #include "shared/config/dev_build.h"
 #include "tools/pack/app_config.h"
 #include "tools/pack/app_files.h"
+#include "tools/pack/deb_package.h"
 #include "tools/pack/installers.h"
 #include "tools/pack/page_calls.h"
 #include "tools/pack/file_bytes.h"
@@ -196,6 +197,13 @@ PackResult RunPackJob(const PackJob& job) {
     throw EVantrelError("Signing (--sign-cert, --sign-key) is for Windows programs; the runtime is a Linux program");
   if (forLinux && (!job.setupPath.empty() || !job.msiPath.empty()))
     throw EVantrelError("--setup and --msi make Windows installers; for a Linux program use --deb");
+  if (!forLinux && !job.debPath.empty())
+    throw EVantrelError("--deb makes a Debian package of a Linux program: pack the Linux runtime (VantrelRuntime)");
+  if (!job.debPath.empty()) {
+    if (!job.devUrl.empty())
+      throw EVantrelError("A development build (--dev-url) is not for installing: leave out --deb");
+    CheckDebTool();
+  }
   const std::vector<PackageEntry> entries = CollectEntries(job);
   if (job.outputPath.empty()) throw EVantrelError("No output file given");
 
@@ -239,6 +247,12 @@ PackResult RunPackJob(const PackJob& job) {
   for (const auto& w : written) result.contentSize += w.size;
   result.packageSize = packageSize;
   RenameFile(Utf8ToUtf16(tempExe.Path()), Utf8ToUtf16(output.string()));
+  if (!job.debPath.empty()) {
+    if (job.onProgress) job.onProgress("Debian package", 0, 1);
+    InstallerSpec spec = InstallerSpecOf(job);
+    spec.outputPath = job.debPath;
+    MakeDeb(spec);
+  }
   if (job.setupPath.empty() && job.msiPath.empty()) return result;
   InstallerSpec spec = InstallerSpecOf(job);
   for (const auto& [path, make, phase] :

@@ -29,6 +29,7 @@ struct PackJob {
   SigningKeys signing;          // when given, the finished program is signed
   std::string setupPath;        // when given, a per-user setup program (NSIS) is made too
   std::string msiPath;          // when given, a Windows Installer package (wixl) is made too
+  std::string debPath;          // when given (Linux runtime), a Debian package (dpkg-deb) is made too
   std::string devUrl;           // when given, a development build opening this dev server
   std::function<void(const std::string& phase, uint64_t done, uint64_t total)> onProgress;
   std::function<void(const std::string& text)> onWarning;  // things worth a look that do not stop packing
