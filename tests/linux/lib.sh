@@ -106,8 +106,7 @@ screenshot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null || true;
 # app_title [PID]: the title of the program's window (that of $APP_PID by default).
 app_title() {
   local pid=${1:-$APP_PID} w
-  for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
-    xprop -notype -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" || continue
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
     xprop -notype -id "$w" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p' | sed 's/\\"/"/g'
     return 0
   done

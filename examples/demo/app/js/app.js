@@ -6,11 +6,15 @@
   const value = (id) => document.getElementById(id).value;
   const checked = (id) => document.getElementById(id).checked;
 
+  const title = document.title;
   function write(text, failed) {
     const item = document.createElement('li');
     item.textContent = text;
     if (failed) item.className = 'failed';
     log.insertBefore(item, log.firstChild);
+    // The window's caption counts the answers too.
+    const count = log.children.length;
+    document.title = `${title} — ${count} ${count === 1 ? 'answer' : 'answers'}`;
   }
 
   if (!(window.vtl && typeof window.vtl.call === 'function')) {
