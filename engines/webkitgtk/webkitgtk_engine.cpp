@@ -98,6 +98,16 @@ TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_.Get(), relay);
   webkit_user_script_unref(relay);
+  media_ = std::make_unique<TMediaServer>([this](const TEngineRequest& request) {
+    return events_.resourceRequested ? events_.resourceRequested(request) : std::nullopt;
+  });
+  const std::string mediaScript = media_->PageScript();
+  if (!mediaScript.empty()) {
+    WebKitUserScript* media = webkit_user_script_new(mediaScript.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_.Get(), media);
+    webkit_user_script_unref(media);
+  }
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.Get(), "user-content-manager",
                                        content_.Get(), nullptr));

@@ -9,9 +9,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "engines/webkitgtk/gobject_ref.h"
+#include "engines/webkitgtk/media_server.h"
 #include "shared/hosting/browser_engine.h"
 
 namespace vantrel {
@@ -69,7 +71,8 @@ class TWebKitGtkEngine final : public IBrowserEngine {
   TEngineEvents events_;
   gtk::GObjectRef<WebKitWebContext> context_;
   gtk::GObjectRef<WebKitUserContentManager> content_;
-  WebKitWebView* view_ = nullptr;  // owned by its window once placed; held here too
+  std::unique_ptr<TMediaServer> media_;  // the app's <video> and <audio>
+  WebKitWebView* view_ = nullptr;        // owned by its window once placed; held here too
   bool running_ = false;
   bool failed_ = false;  // the load in progress failed
   bool cancelled_ = false;

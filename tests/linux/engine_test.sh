@@ -94,3 +94,58 @@ test_linux_writes_killed_at_any_moment_leave_the_old_or_the_new_file() {
   ls "$CASE" | grep -q '^~vtl' && { start_app "$target"; wait_title writing >/dev/null; kill "$APP_PID"; wait_app 30; }
   echo "    $whole of 5 kills left a whole file"
 }
+test_linux_a_1gb_packaged_video_plays_and_seeks_in_little_memory() {
+  new_case big-video
+  mkdir -p "$CASE/app" "$CASE/media"
+  ffmpeg -loglevel error -f lavfi -i "testsrc2=size=640x360:rate=25,noise=alls=60:allf=t" -t 8 -c:v libvpx \
+    -deadline realtime -cpu-used 8 -b:v 20M -minrate 20M -maxrate 20M -g 25 "$CASE/media/clip.webm"
+  for _ in $(seq 1 56); do echo "file 'clip.webm'"; done >"$CASE/media/list.txt"
+  ffmpeg -loglevel error -f concat -safe 0 -i "$CASE/media/list.txt" -c copy "$CASE/app/big.webm"
+  rm -rf "$CASE/media"
+  local size
+  size=$(stat -c %s "$CASE/app/big.webm")
+  cat >"$CASE/app/index.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>video</title>
+<video id="v" src="big.webm" muted autoplay playsinline width="320"></video>
+<script>
+const v = document.getElementById('v');
+const until = (test) => new Promise((done) => { const look = () => (test() ? done() : setTimeout(look, 100)); look(); });
+(async () => {
+  await until(() => v.currentTime > 2);
+  const started = v.currentTime;
+  v.currentTime = v.duration - 6;
+  await until(() => v.currentTime > v.duration - 4);
+  document.title = 'played ' + JSON.stringify([v.duration, started, v.currentTime]);
+})();
+v.onerror = () => { document.title = 'error ' + (v.error && v.error.message); };
+</script>
+HTML
+  pack_linux "$CASE/app" '[App]\nID=com.vantrel.test.bigvideo\nName=Video\nDirName=app\n'
+  rm -f "$CASE/app/big.webm"
+  start_app
+  # The program's own memory while it plays: its private (anonymous) pages;
+  # its file-backed pages are mostly WebKit's libraries, shared with every
+  # program that uses them.
+  (while [ -r "/proc/$APP_PID/status" ]; do
+    awk '/^(VmHWM|RssAnon|RssFile):/ {printf "%s %s ", $1, $2} END {print ""}' "/proc/$APP_PID/status" 2>/dev/null
+    timeout 0.3 tail -f /dev/null || true
+  done) >"$CASE/memory.txt" &
+  local sampler=$! title
+  title=$(wait_title "played " 180) || { wait_app 1; fail "the video did not play and seek"; }
+  kill "$APP_PID"
+  wait_app 30
+  wait "$sampler" 2>/dev/null || true
+  rm -f "$CASE/app.bin"
+  python3 - "$size" "${title#played }" "$CASE/memory.txt" <<'PY'
+import json, sys
+duration, started, ended = json.loads(sys.argv[2])
+rows = [dict(zip(l.split()[::2], map(int, l.split()[1::2]))) for l in open(sys.argv[3]) if l.strip()]
+peak = max(r.get("VmHWM:", 0) for r in rows) / 1024
+anon = max(r.get("RssAnon:", 0) for r in rows) / 1024
+shared = max(r.get("RssFile:", 0) for r in rows) / 1024
+print(f"    {int(sys.argv[1]) / 2**30:.2f} GiB video, {duration:.0f} s: played to {started:.1f} s, seeked, played on to {ended:.1f} s")
+print(f"    the program's memory: private at most {anon:.1f} MiB; with the libraries' pages {peak:.1f} MiB at most ({shared:.1f} MiB file-backed)")
+assert ended > duration - 4.5, "did not play on after the seek"
+assert anon < 100, f"the program's own memory grew to {anon:.1f} MiB"
+PY
+}
