@@ -149,3 +149,18 @@ assert ended > duration - 4.5, "did not play on after the seek"
 assert anon < 100, f"the program's own memory grew to {anon:.1f} MiB"
 PY
 }
+
+test_linux_without_webkitgtk_the_program_says_what_to_install() {
+  page_app no-webkit com.vantrel.test.nowebkit '<!DOCTYPE html><title>ready</title>'
+  # The engine's library hidden in a mount namespace of this run alone.
+  local library
+  library=$(readlink -f /usr/lib/x86_64-linux-gnu/libwebkit2gtk-4.1.so.0)
+  set +e
+  VANTREL_TEST_DIALOG_ANSWER=default unshare --mount sh -c 'mount --bind /dev/null "$1" && exec "$2"' sh "$library" \
+    "$CASE/app.bin" >"$CASE/app.log" 2>&1
+  local code=$?
+  set -e
+  assert_eq 1 "$code" "exit code without WebKitGTK"
+  assert_contains "$CASE/app.log" "This application needs WebKitGTK, which is not installed."
+  assert_contains "$CASE/app.log" "sudo apt install libwebkit2gtk-4.1-0"
+}
