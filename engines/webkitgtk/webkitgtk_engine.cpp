@@ -120,8 +120,10 @@ TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
   g_signal_connect(view_, "context-menu", G_CALLBACK(ContextMenu), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(TitleChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(CloseRequested), this);
-  // Ready once the loop runs, as the host expects of any engine.
-  startup_ = g_idle_add(
+  // Ready once the loop runs, as the host expects of any engine: before
+  // the window is drawn, so the page starts loading at once.
+  startup_ = g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer self) -> gboolean {
         auto* engine = static_cast<TWebKitGtkEngine*>(self);
         engine->startup_ = 0;
@@ -129,7 +131,7 @@ TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
         if (engine->events_.created) engine->events_.created(true, {});
         return G_SOURCE_REMOVE;
       },
-      this);
+      this, nullptr);
 }
 
 TWebKitGtkEngine::~TWebKitGtkEngine() {
