@@ -145,10 +145,22 @@ if (window !== window.top) throw new Error('the suite runs in the top document o
     frame.src = 'data:text/html,<p>x</p>';
     return equal(await frameHasChannel(frame), 'cross-origin');
   });
-  await check('an app frame gets no channel of its own', async () => {
+  await check("an app frame's calls are never answered", async () => {
     const frame = document.createElement('iframe');
     frame.src = 'index.html?frame';
-    return equal(await frameHasChannel(frame), false);
+    await new Promise((loaded) => { frame.onload = loaded; document.body.appendChild(frame); });
+    const inner = frame.contentWindow;
+    let settled = 'no bridge in the frame';
+    if (inner.vtl) {
+      settled = false;
+      inner.vtl.hello().then(() => { settled = true; }, () => { settled = true; });
+    } else if (inner.chrome && inner.chrome.webview) {
+      inner.chrome.webview.postMessage({ id: 10001, uuid: 'from-a-frame', data: {} });
+    }
+    // Answers come in order: the page's own call is answered after any the frame made.
+    await vtl.hello();
+    frame.remove();
+    return settled === true ? 'FAIL the frame was answered' : String(settled);
   });
 
   // Shown too, for a screenshot of the run.
