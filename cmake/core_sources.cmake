@@ -30,6 +30,7 @@ set(VANTREL_CORE_SOURCES
   runtime/exe_zip_loader.cpp
   runtime/main_window_config.cpp
   runtime/remembered_window.cpp
+  runtime/host_wiring.cpp
   shared/base/command_line.cpp
   shared/config/app_id.cpp
   shared/package/package_bounds.cpp

@@ -12,6 +12,7 @@
 #include "runtime/linux/bridge_platform_gtk.h"
 #include "runtime/linux/external_script.h"
 #include "runtime/linux/launch_socket.h"
+#include "runtime/host_wiring.h"
 #include "runtime/main_window_config.h"
 #include "runtime/remembered_window.h"
 #include "shared/base/str_utils.h"
@@ -120,56 +121,27 @@ void TGtkMainWindow::Create() {
   g_signal_connect(FWindow, "configure-event", G_CALLBACK(Configured), this);
 
   FBridge = std::make_unique<TBrowserExternalModule>(FPlatform);
-  FBridge->SetExeZip(FValues.ExeZip.get());
   FBrowserForm = std::make_unique<TGtkBrowserForm>(std::make_unique<TWebKitGtkEngine>(N(FValues.BrowserDataDirPath)),
                                                    Utf8ToUtf16(ExternalScriptText()));
   gtk_container_add(GTK_CONTAINER(FWindow), FBrowserForm->Widget());
   TGtkBrowserForm& form = *FBrowserForm;
-  form.SetExeZip(FValues.ExeZip.get());
-  form.SetIsRuntime(true);
-  form.SetAppDirName(FValues.AppDirName);
-  form.SetHandleRequests(true);
-  form.SetRuntimeAppID(FValues.AppID);
-  form.SetWithExternal(true);
-  form.SetAllowDebug(FConfig.AllowDebug);
-  form.SetAllowContextMenu(FConfig.AllowContextMenu);
-
   TBrowserExternalModule& bridge = *FBridge;
-  form.SetOnWebMessage([&bridge](TPageMessage message) { bridge.HandleWebMessage(std::move(message)); });
+  // The app's pages have no files on this system: they always live at the
+  // program's secure origin (the engine's app:// scheme).
+  WireHostAndBridge(form, bridge, {FValues, FConfig, true, FArgs, FServices, *this});
   form.SetOnTitleChanged([this](const ustring& title) { SetTitle(WindowTitle(title, FValues.DevUrl)); });
   // A page's window.close() is a close attempt like any other, after the event.
   form.SetOnCloseRequested([this] { PostToMainLoop([this] { TryClose(); }); });
-
-  // The app's pages have no files on this system: they always live at the
-  // program's secure origin (the engine's app:// scheme).
-  const bool secureOrigin = true;
-  const ustring trusted = ConfigText(*FValues.ProjectINI, "TrustedOrigins");
-  TAppOrigins origins(secureOrigin, FValues.DevUrl.empty() ? trusted : trusted + u"," + FValues.DevUrl);
-  origins.SetAppDocumentRule(
-      [&form](ustring_view url) { return IsAppDocumentAddress(ustring(url), form.ResourceInputs()); });
-  form.SetSecureOrigin(secureOrigin);
-  bridge.SetAppOrigins(origins);
-  form.SetAppOrigins(origins);
   form.SetOnBrowserFailed([this](const ustring& text) { BrowserFailed(text); });
   bridge.SetOnCommandsFinished([this](void*) {
     if (!FCloseDeferred) return;
     FCloseDeferred = false;
     PostToMainLoop([this] { TryClose(); });
   });
-  bridge.SetMainForm(this);
-  bridge.SetBrowserForm(&form);
-  bridge.SetProjectINI(FValues.ProjectINI.get());
   bridge.SetOnAppCloseRequest([this](void*) {
     if (FBrowserForm) FBrowserForm->AgreeToClose();
     PostToMainLoop([this] { TryClose(); });
   });
-  if (FConfig.FullScreen) bridge.SetInFullscreen(true);
-  bridge.SetServices(&FServices, FValues.AppDataDirPath);
-  const std::vector<ustring>& args = FArgs;
-  bridge.SetProgramArguments(FValues.ChildInstance ? std::vector<ustring>() : args);
-  form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
-  form.SetStartPageURL(MainWindowStartPage(FValues.ChildInstance ? args : std::vector<ustring>(), FValues.AppID,
-                                           FValues.AppIndexHtml, secureOrigin, FValues.DevUrl));
   // While the dev server is away the engine shows its error page: the
   // address is tried again until the server answers.
   if (!FValues.DevUrl.empty())

@@ -14,6 +14,7 @@
 #include "platform/win32/win_text.h"
 #include "shared/base/str_utils.h"
 #include "platform/win32/window_proc.h"
+#include "runtime/host_wiring.h"
 #include "runtime/main_window_config.h"
 #include "runtime/win32/launch_channel.h"
 #include "runtime/win32/running_instance.h"
@@ -137,37 +138,16 @@ void TMainForm::FormCreate() {
   if (!FHandle) throw EVantrelError("The main window could not be created");
 
   FBrowserExternalModule = std::make_unique<TBrowserExternalModule>(FPlatform);
-  FBrowserExternalModule->SetExeZip(FValues.ExeZip.get());
-
   FBrowserForm = std::make_unique<TBrowserForm>(FHandle);
   FillClientArea();
   TBrowserForm& form = *FBrowserForm;
-  form.SetExeZip(FValues.ExeZip.get());
-  form.SetIsRuntime(true);
-  form.SetAppDirName(FValues.AppDirName);
-  form.SetHandleRequests(true);
-  form.SetRuntimeAppID(FValues.AppID);
-  form.SetWithExternal(true);
-  form.SetAllowDebug(FConfig.AllowDebug);
-  form.SetAllowContextMenu(FConfig.AllowContextMenu);
-
   TBrowserExternalModule& bridge = *FBrowserExternalModule;
-  form.SetOnWebMessage([&bridge](TPageMessage message) { bridge.HandleWebMessage(std::move(message)); });
+  WireHostAndBridge(form, bridge,
+                    {FValues, FConfig, ConfigBool(*FValues.ProjectINI, "SecureOrigin"), win32::CommandLineArguments(),
+                     FServices, *this});
   form.SetOnTitleChanged([this](const ustring& title) { EdgeBrowserDocumentTitleChanged(title); });
   // A page's window.close() is a close attempt like any other.
   form.SetOnCloseRequested([this] { PostMessageW(FHandle, WM_CLOSE, 0, 0); });
-
-  const bool secureOrigin = ConfigBool(*FValues.ProjectINI, "SecureOrigin");
-  // A development build's dev server is the app's own origin too.
-  const ustring trusted = ConfigText(*FValues.ProjectINI, "TrustedOrigins");
-  TAppOrigins origins(secureOrigin, FValues.DevUrl.empty() ? trusted : trusted + u"," + FValues.DevUrl);
-  // A file:/// page is the app's only when it is one of the app's files:
-  // any other file on the disk (a download, a written file) is foreign.
-  origins.SetAppDocumentRule(
-      [&form](ustring_view url) { return IsAppDocumentAddress(ustring(url), form.ResourceInputs()); });
-  form.SetSecureOrigin(secureOrigin);
-  bridge.SetAppOrigins(origins);
-  form.SetAppOrigins(origins);
   form.SetOnBrowserFailed([this](const ustring& text) { BrowserFailed(text); });
   // Nothing is freed under a running command: a deferred close comes back
   // once the command has returned.
@@ -176,20 +156,8 @@ void TMainForm::FormCreate() {
     FCloseDeferred = false;
     PostMessageW(FHandle, WM_CLOSE, 0, 0);
   });
-
-  bridge.SetMainForm(this);
-  bridge.SetBrowserForm(&form);
-  bridge.SetProjectINI(FValues.ProjectINI.get());
   bridge.SetOnAppCloseRequest([this](void*) { BrowserExternalModuleAppCloseRequest(); });
-  if (FConfig.FullScreen) bridge.SetInFullscreen(true);
-  bridge.SetServices(&FServices, FValues.AppDataDirPath);
-  bridge.SetProgramArguments(FValues.ChildInstance ? std::vector<ustring>() : win32::CommandLineArguments());
-  // Files' bytes travel by fetch to the bridge's own address, outside its JSON.
-  form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
 
-  form.SetStartPageURL(
-      MainWindowStartPage(FValues.ChildInstance ? win32::CommandLineArguments() : std::vector<ustring>(), FValues.AppID,
-                          FValues.AppIndexHtml, secureOrigin, FValues.DevUrl));
   // While the dev server is away the browser shows its error page: the
   // address is tried again until the server answers.
   if (!FValues.DevUrl.empty()) SetTimer(FHandle, kDevServerRetryTimer, 2000, nullptr);

@@ -1,5 +1,7 @@
 #include "shared/config/desktop_entry.h"
 
+#include "shared/base/str_utils.h"
+
 namespace vantrel {
 
 namespace {
@@ -18,28 +20,6 @@ std::string KeyValue(const std::string& text) {
   return value;
 }
 
-std::string XmlText(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 }  // namespace
 
 std::string DesktopFileName(const ustring& appId) { return Utf16ToUtf8(appId) + ".desktop"; }
@@ -84,9 +64,9 @@ std::string MimeInfoXml(const TShellApp& app) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
   for (const ustring& type : app.associations.fileTypes) {
-    xml += "  <mime-type type=\"" + XmlText(FileTypeMimeType(app.appId, type)) + "\">\n";
-    xml += "    <comment>" + XmlText(Utf16ToUtf8(app.appName)) + " file</comment>\n";
-    xml += "    <glob pattern=\"*" + XmlText(Utf16ToUtf8(type)) + "\"/>\n";
+    xml += "  <mime-type type=\"" + EscapeMarkup(FileTypeMimeType(app.appId, type)) + "\">\n";
+    xml += "    <comment>" + EscapeMarkup(Utf16ToUtf8(app.appName)) + " file</comment>\n";
+    xml += "    <glob pattern=\"*" + EscapeMarkup(Utf16ToUtf8(type)) + "\"/>\n";
     xml += "  </mime-type>\n";
   }
   return xml + "</mime-info>\n";

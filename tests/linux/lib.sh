@@ -6,18 +6,7 @@ WORK=$ROOT/build/linux-tests
 RUNTIME=$ROOT/build/native/runtime/linux/VantrelRuntime
 PACK=$ROOT/build/native/tools/pack/vantrel-pack
 
-fail() {
-  echo "    $*" >&2
-  exit 1
-}
-
-assert_eq() {  # expected actual what
-  [ "$1" = "$2" ] || fail "$3: expected '$1', got '$2'"
-}
-
-assert_contains() {  # file text
-  grep -qF -- "$2" "$1" || fail "$1 lacks: $2"
-}
+source "$ROOT/tests/shell/runner.sh"
 
 # The run's X server, started once and ended by its process id.
 xvfb_start() {

@@ -14,18 +14,7 @@ SCREENSHOTS="$ROOT/build/screenshots"
 # The stand-in loader reports an installed browser runtime unless a test says otherwise.
 export VANTREL_STANDIN_VERSION=120.0.2210.91
 
-fail() {
-  echo "    FAIL: $*" >&2
-  return 1
-}
-
-assert_eq() {  # expected actual what
-  [ "$1" = "$2" ] || fail "$3: expected '$1', got '$2'"
-}
-
-assert_contains() {  # file text
-  grep -qF -- "$2" "$1" || { fail "'$1' lacks: $2"; echo "    --- $1:" >&2; cat "$1" >&2 || true; return 1; }
-}
+source "$ROOT/tests/shell/runner.sh"
 
 # call_json NAME UUID [DATA]: what a page posts to call the bridge function
 # NAME (DATA: a JSON object, {} when left out).

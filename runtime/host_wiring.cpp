@@ -1,0 +1,44 @@
+#include "runtime/host_wiring.h"
+
+#include "shared/config/config_keys.h"
+#include "shared/hosting/app_origin.h"
+
+namespace vantrel {
+
+void WireHostAndBridge(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring) {
+  TStartupValues& values = wiring.values;
+  bridge.SetExeZip(values.ExeZip.get());
+  form.SetExeZip(values.ExeZip.get());
+  form.SetIsRuntime(true);
+  form.SetAppDirName(values.AppDirName);
+  form.SetHandleRequests(true);
+  form.SetRuntimeAppID(values.AppID);
+  form.SetWithExternal(true);
+  form.SetAllowDebug(wiring.config.AllowDebug);
+  form.SetAllowContextMenu(wiring.config.AllowContextMenu);
+  form.SetOnWebMessage([&bridge](TPageMessage message) { bridge.HandleWebMessage(std::move(message)); });
+
+  // A development build's dev server is the app's own origin too.
+  const ustring trusted = ConfigText(*values.ProjectINI, "TrustedOrigins");
+  TAppOrigins origins(wiring.secureOrigin, values.DevUrl.empty() ? trusted : trusted + u"," + values.DevUrl);
+  // A page is the app's only when it is one of the app's files: any other
+  // file on the disk (a download, a written file) is foreign.
+  origins.SetAppDocumentRule(
+      [&form](ustring_view url) { return IsAppDocumentAddress(ustring(url), form.ResourceInputs()); });
+  form.SetSecureOrigin(wiring.secureOrigin);
+  bridge.SetAppOrigins(origins);
+  form.SetAppOrigins(origins);
+
+  bridge.SetMainForm(&wiring.window);
+  bridge.SetBrowserForm(&form);
+  bridge.SetProjectINI(values.ProjectINI.get());
+  if (wiring.config.FullScreen) bridge.SetInFullscreen(true);
+  bridge.SetServices(&wiring.services, values.AppDataDirPath);
+  bridge.SetProgramArguments(values.ChildInstance ? std::vector<ustring>() : wiring.args);
+  // Files' bytes travel by fetch to the bridge's own address, outside its JSON.
+  form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
+  form.SetStartPageURL(MainWindowStartPage(values.ChildInstance ? wiring.args : std::vector<ustring>(), values.AppID,
+                                           values.AppIndexHtml, wiring.secureOrigin, values.DevUrl));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,29 @@
+#pragma once
+// What the main window of either program sets up alike between the host
+// form and the bridge: the form's settings, the app's origins and which
+// documents are its own, the bridge's services and arguments, file
+// transfers, the start page. What belongs to the window (its title, closing,
+// failures) each window wires itself.
+#include <vector>
+
+#include "runtime/main_window_config.h"
+#include "runtime/startup_values.h"
+#include "shared/bridge/browser_external_module.h"
+#include "shared/hosting/browser_form_core.h"
+
+namespace vantrel {
+
+struct THostWiring {
+  TStartupValues& values;
+  const TMainWindowConfig& config;
+  // The app lives at https://app.localhost (else file:///).
+  bool secureOrigin = false;
+  // What the program was started with.
+  std::vector<ustring> args;
+  IBridgeServices& services;
+  IBridgeMainWindow& window;
+};
+
+void WireHostAndBridge(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring);
+
+}  // namespace vantrel
