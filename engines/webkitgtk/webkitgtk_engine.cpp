@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include "engines/webkitgtk/browser_form_gtk.h"
+#include "engines/webkitgtk/gtk_dialogs.h"
 #include "engines/webkitgtk/source_stream.h"
 #include "shared/base/str_utils.h"
 
@@ -24,13 +26,22 @@ constexpr char kChannel[] = "vtl";
 constexpr char kPageAdapter[] = R"JS((function () {
   if (window.chrome && window.chrome.webview) return;
   var listeners = [];
-  var post = function (message) {
-    document.dispatchEvent(new CustomEvent("vtl-post", { detail: JSON.stringify(message) }));
+  var post = function (text) {
+    document.dispatchEvent(new CustomEvent("vtl-post", { detail: text }));
+  };
+  // Files posted with a message go as what the host can know them by:
+  // "F" + [{name, size} or null, ...] + a line break + the message.
+  var describe = function (objects) {
+    return Array.prototype.map.call(objects || [], function (object) {
+      return object instanceof File ? { name: object.name, size: object.size } : null;
+    });
   };
   window.chrome = window.chrome || {};
   window.chrome.webview = {
-    postMessage: post,
-    postMessageWithAdditionalObjects: function (message) { post(message); },
+    postMessage: function (message) { post(JSON.stringify(message)); },
+    postMessageWithAdditionalObjects: function (message, objects) {
+      post("F" + JSON.stringify(describe(objects)) + "\n" + JSON.stringify(message));
+    },
     addEventListener: function (type, listener) {
       if (type === "message" && listeners.indexOf(listener) < 0) listeners.push(listener);
     },
@@ -120,6 +131,8 @@ TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
   g_signal_connect(view_, "context-menu", G_CALLBACK(ContextMenu), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(TitleChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(CloseRequested), this);
+  g_signal_connect(view_, "run-file-chooser", G_CALLBACK(FileChooserRequested), this);
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(DataDropped), this);
   // Ready once the loop runs, as the host expects of any engine: before
   // the window is drawn, so the page starts loading at once.
   startup_ = g_idle_add_full(
@@ -238,6 +251,12 @@ void TWebKitGtkEngine::MessagePosted(WebKitUserContentManager*, WebKitJavascript
     message.source = engine->Location();
     message.json = text ? text : "";
     g_free(text);
+    if (!message.json.empty() && message.json[0] == 'F') {
+      const size_t end = message.json.find('\n');
+      if (end == std::string::npos) return;
+      message.files = engine->files_.PathsOf(message.json.substr(1, end - 1));
+      message.json.erase(0, end + 1);
+    }
     engine->events_.messageReceived(std::move(message));
   } catch (const std::exception&) {
     // Nothing may leave a signal handler.
@@ -329,6 +348,50 @@ void TWebKitGtkEngine::CloseRequested(WebKitWebView*, gpointer self) {
     if (engine->events_.closeRequested) engine->events_.closeRequested();
   } catch (const std::exception&) {
   }
+}
+
+gboolean TWebKitGtkEngine::FileChooserRequested(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  // The chooser runs a loop of its own: after the engine's event.
+  g_object_ref(request);
+  PostToMainLoop([engine, view, request] {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(nullptr, gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
+                                         webkit_file_chooser_request_get_select_multiple(request));
+    if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+      gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
+    const std::vector<std::string> chosen = gtk::RunFileChooser(chooser, u"", u"");
+    g_object_unref(chooser);
+    if (chosen.empty()) {
+      webkit_file_chooser_request_cancel(request);
+    } else {
+      std::vector<const char*> names;
+      for (const std::string& path : chosen) {
+        names.push_back(path.c_str());
+        engine->files_.Remember(path);
+      }
+      names.push_back(nullptr);
+      webkit_file_chooser_request_select_files(request, names.data());
+    }
+    g_object_unref(request);
+  });
+  return TRUE;  // the program's chooser, not the engine's
+}
+
+void TWebKitGtkEngine::DataDropped(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                                   gpointer self) {
+  auto* engine = static_cast<TWebKitGtkEngine*>(self);
+  gchar** uris = gtk_selection_data_get_uris(data);
+  for (gchar** uri = uris; uri && *uri; ++uri) {
+    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+      engine->files_.Remember(path);
+      g_free(path);
+    }
+  }
+  g_strfreev(uris);
 }
 
 gboolean TWebKitGtkEngine::ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engines/webkitgtk/gobject_ref.h"
+#include "engines/webkitgtk/given_files.h"
 #include "engines/webkitgtk/media_server.h"
 #include "shared/hosting/browser_engine.h"
 
@@ -65,6 +66,8 @@ class TWebKitGtkEngine final : public IBrowserEngine {
   static void ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void TitleChanged(WebKitWebView* view, GParamSpec*, gpointer self);
   static void CloseRequested(WebKitWebView*, gpointer self);
+  static gboolean FileChooserRequested(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer self);
+  static void DataDropped(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer self);
   static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
   void Answer(WebKitURISchemeRequest* request);
 
@@ -72,6 +75,7 @@ class TWebKitGtkEngine final : public IBrowserEngine {
   gtk::GObjectRef<WebKitWebContext> context_;
   gtk::GObjectRef<WebKitUserContentManager> content_;
   std::unique_ptr<TMediaServer> media_;  // the app's <video> and <audio>
+  TGivenFiles files_;                    // picked or dropped, for getPaths
   WebKitWebView* view_ = nullptr;        // owned by its window once placed; held here too
   bool running_ = false;
   bool failed_ = false;  // the load in progress failed

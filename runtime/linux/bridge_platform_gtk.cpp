@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engines/webkitgtk/browser_form_gtk.h"
-#include "runtime/linux/gtk_dialogs.h"
+#include "engines/webkitgtk/gtk_dialogs.h"
 #include "shared/base/errors.h"
 #include "shared/base/str_utils.h"
 

@@ -12,7 +12,7 @@
 #include "platform/posix/private_folder.h"
 #include "runtime/dialog_buttons.h"
 #include "runtime/linux/desktop_registration.h"
-#include "runtime/linux/gtk_dialogs.h"
+#include "engines/webkitgtk/gtk_dialogs.h"
 #include "runtime/linux/launch_socket.h"
 #include "runtime/linux/main_window_gtk.h"
 #include "runtime/linux/renderer_choice.h"

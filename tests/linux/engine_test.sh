@@ -164,3 +164,28 @@ test_linux_without_webkitgtk_the_program_says_what_to_install() {
   assert_contains "$CASE/app.log" "This application needs WebKitGTK, which is not installed."
   assert_contains "$CASE/app.log" "sudo apt install libwebkit2gtk-4.1-0"
 }
+
+test_linux_get_paths_names_the_files_the_user_picked() {
+  page_app paths com.vantrel.test.paths '<!DOCTYPE html><meta charset="utf-8"><title>ready</title>
+<style>input { position: fixed; inset: 0; width: 100%; height: 100%; }</style>
+<input type="file" id="f"><script>
+const input = document.getElementById("f");
+input.onchange = async () => {
+  document.title = "paths " + JSON.stringify(await vtl.files.getPaths([...input.files, "not a file"]));
+};
+</script>'
+  mkdir -p "$CASE/picked"
+  echo "some text" >"$CASE/picked/notes one.txt"
+  VANTREL_TEST_DIALOG_PICK="$CASE/picked/notes one.txt" start_app
+  wait_title ready >/dev/null || fail "the page did not load"
+  # A person's click on the file input opens the chooser (answered by the test).
+  local window
+  window=$(xdotool search --onlyvisible --pid "$APP_PID" | head -1)
+  xdotool mousemove --window "$window" 200 200 click 1
+  local title
+  title=$(wait_title "paths ") || fail "the page got no paths"
+  assert_eq "paths [\"$CASE/picked/notes one.txt\",null]" "$title" "what getPaths answered"
+  assert_contains "$CASE/dialogs.jsonl" '"kind":"filedialog"'
+  kill "$APP_PID"
+  wait_app 30
+}

@@ -1,4 +1,4 @@
-#include "runtime/linux/gtk_dialogs.h"
+#include "engines/webkitgtk/gtk_dialogs.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,5 +1,6 @@
 #pragma once
-// Every modal box of the Linux program goes through these wrappers. For
+// Every modal box of the Linux program (its own and the engine's file
+// chooser) goes through these wrappers. For
 // automated tests they record what was shown and answer it without a
 // person, with the variables the Windows program reads:
 //
