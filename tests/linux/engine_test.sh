@@ -189,3 +189,59 @@ input.onchange = async () => {
   kill "$APP_PID"
   wait_app 30
 }
+
+test_linux_a_folder_swapped_for_a_link_while_the_page_works_leads_nowhere_outside() {
+  page_app swap com.vantrel.test.swap '<!DOCTYPE html><meta charset="utf-8"><title>working</title><script>
+(async () => {
+  const [scope] = await vtl.app.getArgs();
+  let tries = 0, writes = 0, reads = 0, secrets = 0;
+  const until = Date.now() + 15000;
+  for (let i = 0; Date.now() < until; i++, tries++) {
+    try { await vtl.files.writeTextFile({ filePath: scope + "/sub/f" + i + ".txt", contents: "x" }); writes++; } catch (e) {}
+    try { if ((await vtl.files.readTextFile({ filePath: scope + "/sub/secret.txt" })).includes("SECRET")) secrets++; reads++; } catch (e) {}
+    try { await vtl.files.appendTextFile({ filePath: scope + "/sub/log.txt", contents: "y" }); } catch (e) {}
+  }
+  document.title = "done " + JSON.stringify({ tries, writes, reads, secrets });
+})();
+</script>' "Allow=files.read,files.write\nFileScope=$WORK/swap/scope\n"
+  mkdir -p "$CASE/scope/sub" "$CASE/outside"
+  echo SECRET >"$CASE/outside/secret.txt"
+  # Another process swaps the scoped folder for a link to the outside one, as fast as it can.
+  python3 - "$CASE/scope" "$CASE/outside" >"$CASE/swapper.log" 2>&1 <<'PY' &
+import ctypes, os, sys, time
+scope, outside = sys.argv[1], sys.argv[2]
+libc = ctypes.CDLL(None, use_errno=True)
+AT_FDCWD, RENAME_EXCHANGE = -100, 2
+os.symlink(outside, scope + "/sub-link")
+def exchange():  # "sub" is always there: the folder or the link, swapped in one step
+    if libc.renameat2(AT_FDCWD, (scope + "/sub").encode(), AT_FDCWD, (scope + "/sub-link").encode(), RENAME_EXCHANGE):
+        raise OSError(ctypes.get_errno(), "renameat2")
+def hold(seconds):  # each state about as long as a call takes: checks and uses fall on both sides
+    end = time.perf_counter() + seconds
+    while time.perf_counter() < end:
+        pass
+swaps = 0
+while os.path.isdir(scope):
+    exchange()
+    hold(0.0003)
+    exchange()
+    hold(0.0003)
+    swaps += 1
+    if swaps % 1000 == 0:
+        print(swaps, flush=True)
+PY
+  local swapper=$!
+  start_app "$CASE/scope"
+  local title
+  title=$(wait_title "done " 60) || { kill "$swapper"; fail "the page did not finish"; }
+  kill "$swapper"
+  wait "$swapper" 2>/dev/null || true
+  kill "$APP_PID"
+  wait_app 30
+  local leaked
+  leaked=$(ls "$CASE/outside" | grep -v '^secret.txt$' | tr '\n' ' ' || true)
+  echo "    ${title#done }; $(tail -1 "$CASE/swapper.log") swaps; left outside: ${leaked:-nothing}"
+  [ -z "$leaked" ] || fail "files were made outside the scope: $leaked"
+  python3 -c 'import json, sys; r = json.loads(sys.argv[1]); sys.exit(1 if r["secrets"] or not r["writes"] else 0)' "${title#done }" ||
+    fail "the page read the outside secret or wrote nothing: ${title#done }"
+}
