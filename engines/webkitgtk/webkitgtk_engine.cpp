@@ -123,6 +123,9 @@ TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.Get(), "user-content-manager",
                                        content_.Get(), nullptr));
   g_object_ref_sink(view_);
+  // A script may ask for a window as in WebView2: the host decides (only the
+  // app's pages, a few a second, a bounded number at once).
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view_), TRUE);
   g_signal_connect(view_, "load-changed", G_CALLBACK(LoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(LoadFailed), this);
   g_signal_connect(view_, "create", G_CALLBACK(WindowRequested), this);

@@ -245,3 +245,33 @@ PY
   python3 -c 'import json, sys; r = json.loads(sys.argv[1]); sys.exit(1 if r["secrets"] or not r["writes"] else 0)' "${title#done }" ||
     fail "the page read the outside secret or wrote nothing: ${title#done }"
 }
+
+test_linux_window_open_becomes_a_window_of_the_app_that_ends_with_the_main_one() {
+  page_app child com.vantrel.test.child '<!DOCTYPE html><meta charset="utf-8"><title>main</title><script>
+if (location.search === "?child") {
+  document.title = "child " + (window.vtl ? "with the bridge" : "without");
+} else {
+  addEventListener("load", () => { window.open("index.html?child"); });
+}
+</script>'
+  start_app
+  local child="" i
+  for i in $(seq 1 300); do
+    child=$(xdotool search --onlyvisible --name "^child " 2>/dev/null | head -1 || true)
+    [ -n "$child" ] && break
+    timeout 0.1 tail -f /dev/null || true
+  done
+  [ -n "$child" ] || fail "no child window appeared"
+  local child_pid
+  child_pid=$(xdotool getwindowpid "$child")
+  [ "$child_pid" != "$APP_PID" ] || fail "the child window is the main program's own"
+  assert_eq "child with the bridge" "$(app_title "$child_pid")" "the child window's page"
+  # Opened by a script, not by the user: it ends with the main window.
+  kill "$APP_PID"
+  wait_app 30
+  timeout 30 tail -s 0.1 --pid="$child_pid" -f /dev/null || true
+  if kill -0 "$child_pid" 2>/dev/null; then
+    kill "$child_pid"
+    fail "the child window outlived the main one"
+  fi
+}
