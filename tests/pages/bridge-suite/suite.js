@@ -145,9 +145,11 @@ if (window !== window.top) throw new Error('the suite runs in the top document o
     frame.src = 'data:text/html,<p>x</p>';
     return equal(await frameHasChannel(frame), 'cross-origin');
   });
-  await check("an app frame's calls are never answered", async () => {
+  // A frame of the app's own origin (a page, a blob:, a srcdoc) may reach
+  // what its parent has, but no call it makes is answered.
+  const frameCallsUnanswered = async (place) => {
     const frame = document.createElement('iframe');
-    frame.src = 'index.html?frame';
+    place(frame);
     await new Promise((loaded) => { frame.onload = loaded; document.body.appendChild(frame); });
     const inner = frame.contentWindow;
     let settled = 'no bridge in the frame';
@@ -161,7 +163,12 @@ if (window !== window.top) throw new Error('the suite runs in the top document o
     await vtl.hello();
     frame.remove();
     return settled === true ? 'FAIL the frame was answered' : String(settled);
-  });
+  };
+  await check("an app frame's calls are never answered", () => frameCallsUnanswered((frame) => { frame.src = 'index.html?frame'; }));
+  await check("a blob: frame's calls are never answered", () => frameCallsUnanswered((frame) => {
+    frame.src = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' }));
+  }));
+  await check("a srcdoc frame's calls are never answered", () => frameCallsUnanswered((frame) => { frame.srcdoc = '<p>srcdoc</p>'; }));
 
   // Shown too, for a screenshot of the run.
   const table = document.createElement('table');
