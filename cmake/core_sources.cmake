@@ -1,6 +1,7 @@
 # The portable core: builds for Linux and for Windows alike.
 set(VANTREL_CORE_SOURCES
   shared/base/ustring.cpp
+  shared/base/base64.cpp
   shared/base/path_root.cpp
   platform/str_utils_folders.cpp
   platform/swallowed_errors.cpp
@@ -52,5 +53,6 @@ set(VANTREL_CORE_SOURCES
   shared/config/scope_entries.cpp
   shared/config/dev_build.cpp
   shared/config/desktop_entry.cpp
+  shared/config/update_config.cpp
   shared/config/web_address.cpp
 )

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-utils xdotool desktop-file-utils shared-mime-info xdg-utils patchelf libglib2.0-bin
-  libzip-dev zlib1g-dev rapidjson-dev libminizip-dev
+  libzip-dev zlib1g-dev rapidjson-dev libminizip-dev libsodium-dev
   libgtest-dev libbenchmark-dev
   zip unzip nodejs python3 dpkg-dev imagemagick
   osslsigncode openssl clang clang-format libclang-rt-14-dev

@@ -11,6 +11,7 @@
 #include "shared/config/associations.h"
 #include "shared/config/mem_ini_file.h"
 #include "shared/config/scope_entries.h"
+#include "shared/config/update_config.h"
 #include "shared/config/web_address.h"
 
 namespace vantrel {
@@ -68,6 +69,10 @@ const std::vector<TConfigKey> kKeys = {
      "link schemes that open the app once registered (--register or an installer)"},
     {"FileTypes", K::FileTypes, "", 0, 0, "comma-separated extensions (not .exe, .bat or other runnable types)",
      "file types that open the app once registered"},
+    {"UpdateUrl", K::UpdateUrl, "", 0, 0, "an https address (http only for 127.0.0.1 and localhost)",
+     "the release manifest (latest.json) the app updates itself from; off unless UpdatePublicKey is set too"},
+    {"UpdatePublicKey", K::PublicKey, "", 0, 0, "the base64 of 32 bytes, as vantrel-pack keygen prints it",
+     "the Ed25519 public key every update must be signed with"},
 };
 
 const TConfigKey& Key(const char* name) {
@@ -136,6 +141,14 @@ std::vector<std::string> ValueProblems(const TConfigKey& key, const ustring& val
                            (problem == TScopeProblem::UnknownVariable ? " starts with an unknown variable"
                                                                       : " is not an absolute folder") +
                            "; allowed: " + key.allowed);
+      break;
+    case K::UpdateUrl:
+      if (const std::string problem = UpdateUrlProblem(value); !problem.empty())
+        problems.push_back(Quoted(value) + ": " + problem);
+      break;
+    case K::PublicKey:
+      if (const std::string problem = UpdatePublicKeyProblem(value); !problem.empty())
+        problems.push_back(Quoted(value) + ": " + problem);
       break;
     case K::Schemes:
     case K::FileTypes: {

@@ -24,6 +24,8 @@ enum class TConfigKind {
   Scope,      // ';'-separated folders, $VARIABLES allowed at their start
   Schemes,    // comma-separated link schemes
   FileTypes,  // comma-separated file extensions
+  UpdateUrl,  // the https address of a release manifest
+  PublicKey,  // base64 of a 32-byte Ed25519 public key
 };
 
 struct TConfigKey {

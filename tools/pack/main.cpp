@@ -24,6 +24,9 @@
 #include "tools/pack/pack_job.h"
 #include "tools/pack/project_check.h"
 #include "tools/pack/starter.h"
+#ifndef _WIN32
+#include "tools/pack/update_commands.h"
+#endif
 
 namespace {
 
@@ -43,6 +46,9 @@ const char kUsage[] =
     "       vantrel-pack check --ini vtl.ini [--app DIR]   the checks alone, every problem at once\n"
     "       vantrel-pack init DIR                          a small working app to start from\n"
     "       vantrel-pack keys                              the vtl.ini keys (a Markdown table)\n"
+    "       vantrel-pack keygen --out FILE                 an Ed25519 key pair for signed updates\n"
+    "       vantrel-pack release --key FILE --program APP --base-url URL --out DIR [--version X.Y.Z] [--notes TEXT]\n"
+    "                                                      update files and their signed manifest latest.json\n"
     "\n"
     "Puts vtl.ini, the loader, the installer and every file of DIR (under NAME, by default\n"
     "the DirName of vtl.ini, which --dir-name then replaces in the packaged vtl.ini) into an\n"
@@ -176,6 +182,10 @@ int Init(const std::vector<std::string>& args) {
 int Main(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "--edit-resources") return EditResources(args);
   if (!args.empty() && args[0] == "inspect") return Inspect(args);
+#ifndef _WIN32
+  if (!args.empty() && args[0] == "keygen") return vantrel::pack::KeygenCommand(args);
+  if (!args.empty() && args[0] == "release") return vantrel::pack::ReleaseCommand(args);
+#endif
   if (!args.empty() && args[0] == "check") return Check(args);
   if (!args.empty() && args[0] == "init") return Init(args);
   if (!args.empty() && args[0] == "keys") {

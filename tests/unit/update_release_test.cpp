@@ -1,0 +1,122 @@
+// Signed updates, the packer's side: keys, signatures over the final bytes,
+// the release folder and its manifest; and the vtl.ini keys that name them.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "shared/base/base64.h"
+#include "shared/base/errors.h"
+#include "shared/config/update_config.h"
+#include "shared/package/elf_image.h"
+#include "shared/package/package_password.h"
+#include "tests/unit/test_support.h"
+#include "tools/pack/update_release.h"
+
+namespace vantrel {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+TEST(Base64, RoundTripsAndRefusesWhatIsNotCanonical) {
+  for (const std::string& bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
+                                   std::string("foob"), std::string("\0\xff\x10", 3)})
+    EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes);
+  EXPECT_EQ(Base64Encode("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(Base64Encode("fo"), "Zm8=");
+  for (const char* bad : {"Zm8", "Zm9=v", "Zm9*", "Zm==Zm8=", "Zm9=", "Zh=="})
+    EXPECT_FALSE(Base64Decode(bad)) << bad;  // unpadded, misplaced padding, a foreign letter, stray bits
+}
+
+TEST(UpdateConfig, TheManifestIsHttpsOrOnThisMachineAndTheKeyIs32Bytes) {
+  struct Case {
+    const char16_t* url;
+    bool usable;
+  } cases[] = {
+      {u"https://example.com/app/latest.json", true},    {u"HTTPS://example.com:8443/latest.json", true},
+      {u"http://127.0.0.1:8080/latest.json", true},      {u"http://localhost/latest.json", true},
+      {u"http://[::1]:9000/latest.json", true},          {u"http://example.com/latest.json", false},
+      {u"http://localhost.evil.com/latest.json", false}, {u"https://user@example.com/latest.json", false},
+      {u"ftp://example.com/latest.json", false},         {u"https://example.com", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UpdateUrlProblem(c.url).empty(), c.usable) << Utf16ToUtf8(c.url);
+  EXPECT_EQ(UpdatePublicKeyProblem(Utf8ToUtf16(Base64Encode(std::string(32, 'k')))), "");
+  EXPECT_NE(UpdatePublicKeyProblem(Utf8ToUtf16(Base64Encode(std::string(31, 'k')))), "");
+  EXPECT_NE(UpdatePublicKeyProblem(u"not base64!"), "");
+}
+
+TEST(UpdateKeys, AreMadeOnceTheSecretOneForItsOwnerAndSignaturesHoldOnlyForTheirBytes) {
+  test::TempDir folder;
+  const std::string key = folder.File("release.key");
+  const std::string publicKey = pack::MakeUpdateKeys(key);
+  EXPECT_EQ(Slurp(key + ".pub"), publicKey + "\n");
+  EXPECT_EQ(UpdatePublicKeyProblem(Utf8ToUtf16(publicKey)), "");
+  struct stat info {};
+  ASSERT_EQ(stat(key.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_THROW(pack::MakeUpdateKeys(key), EVantrelError) << "keys are never overwritten";
+
+  const std::string bytes = "the program's final bytes";
+  const std::string signature = pack::SignUpdate(bytes, key);
+  EXPECT_EQ(Base64Decode(signature)->size(), kUpdateSignatureBytes);
+  EXPECT_TRUE(pack::UpdateSignatureHolds(bytes, signature, publicKey));
+  EXPECT_FALSE(pack::UpdateSignatureHolds(bytes + " ", signature, publicKey));
+  EXPECT_FALSE(pack::UpdateSignatureHolds("The program's final bytes", signature, publicKey));
+  const std::string other = pack::MakeUpdateKeys(folder.File("other.key"));
+  EXPECT_FALSE(pack::UpdateSignatureHolds(bytes, signature, other)) << "another key";
+  EXPECT_FALSE(pack::UpdateSignatureHolds(bytes, "AAAA", publicKey));
+}
+
+TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
+  test::TempDir folder;
+  const std::string key = folder.File("release.key");
+  const std::string publicKey = pack::MakeUpdateKeys(key);
+  // A Linux program: this test program's own image, then a package.
+  std::string runtime = Slurp("/proc/self/exe");
+  const auto imageEnd = ElfImageEnd(reinterpret_cast<const uint8_t*>(runtime.data()), runtime.size());
+  ASSERT_TRUE(imageEnd);
+  runtime.resize(static_cast<size_t>(*imageEnd));
+  const auto package = test::MakePackage(
+      {{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\n"}, {"app/index.html", "<p>v2"}},
+      kPackagePassword, true);
+  const std::string program = runtime + std::string(package.begin(), package.end());
+  const std::string programPath = folder.File("Notes");
+  std::ofstream(programPath, std::ios::binary) << program;
+
+  pack::ReleaseJob job{key, programPath, "https://example.com/notes", folder.File("out"), "", "Fixes"};
+  EXPECT_THROW(pack::WriteRelease(job), EVantrelError) << "a Linux program carries no version text";
+  job.version = "2.1.0";
+  const pack::ReleaseResult result = pack::WriteRelease(job);
+  EXPECT_EQ(result.programSize, program.size());
+  EXPECT_EQ(result.packageSize, package.size());
+
+  rapidjson::Document manifest;
+  ASSERT_FALSE(manifest.Parse(Slurp(result.manifestPath).c_str()).HasParseError());
+  EXPECT_STREQ(manifest["appId"].GetString(), "com.example.release");
+  EXPECT_STREQ(manifest["version"].GetString(), "2.1.0");
+  EXPECT_STREQ(manifest["notes"].GetString(), "Fixes");
+  const auto& whole = manifest["program"];
+  const auto& alone = manifest["package"];
+  EXPECT_STREQ(whole["url"].GetString(), "https://example.com/notes/Notes-2.1.0");
+  EXPECT_STREQ(alone["url"].GetString(), "https://example.com/notes/Notes-2.1.0.package");
+  const std::string wholeFile = Slurp(folder.File("out/Notes-2.1.0"));
+  const std::string aloneFile = Slurp(folder.File("out/Notes-2.1.0.package"));
+  EXPECT_EQ(wholeFile, program);
+  EXPECT_EQ(aloneFile, std::string(package.begin(), package.end()));
+  EXPECT_EQ(whole["size"].GetUint64(), wholeFile.size());
+  EXPECT_EQ(whole["sha256"].GetString(), pack::Sha256Hex(wholeFile));
+  EXPECT_EQ(alone["runtimeSha256"].GetString(), pack::Sha256Hex(runtime));
+  EXPECT_TRUE(pack::UpdateSignatureHolds(wholeFile, whole["signature"].GetString(), publicKey));
+  EXPECT_TRUE(pack::UpdateSignatureHolds(aloneFile, alone["signature"].GetString(), publicKey));
+  EXPECT_FALSE(pack::UpdateSignatureHolds(aloneFile, whole["signature"].GetString(), publicKey));
+}
+
+}  // namespace
+}  // namespace vantrel

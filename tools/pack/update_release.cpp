@@ -1,0 +1,251 @@
+#include "tools/pack/update_release.h"
+
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+
+#include "shared/base/base64.h"
+#include "shared/base/errors.h"
+#include "shared/base/json_quote.h"
+#include "shared/base/text_file.h"
+#include "shared/config/config_keys.h"
+#include "shared/config/mem_ini_file.h"
+#include "shared/config/update_config.h"
+#include "shared/package/elf_image.h"
+#include "shared/package/package_password.h"
+#include "shared/package/zip_archive.h"
+#include "shared/pe/pe_image.h"
+#include "shared/pe/pe_resources.h"
+#include "tools/pack/file_bytes.h"
+
+namespace fs = std::filesystem;
+
+namespace vantrel::pack {
+
+namespace {
+void RequireSodium() {
+  if (sodium_init() < 0) throw EVantrelError("The signing library (libsodium) cannot start");
+}
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  std::string text(bytes.begin(), bytes.end());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string SecretKeyOf(const std::string& path) {
+  const auto key = Base64Decode(ReadText(path));
+  if (!key || key->size() != crypto_sign_SECRETKEYBYTES)
+    throw EVantrelError("\"" + path + "\" is not a secret key made by vantrel-pack keygen");
+  return *key;
+}
+
+std::string PublicKeyOf(const std::string& secretKey) {
+  std::string publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+  crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey.data()),
+                               reinterpret_cast<const unsigned char*>(secretKey.data()));
+  return publicKey;
+}
+
+// The ProductVersion text of a Windows program's version resource, if any.
+std::string ProgramVersion(const std::vector<uint8_t>& program) {
+  std::string found;
+  const std::function<void(const TVersionNode&)> search = [&](const TVersionNode& node) {
+    if (node.type == 1 && node.children.empty() && node.key == u"ProductVersion") {
+      std::u16string text = node.Text();
+      text = text.substr(0, text.find(u'\0'));
+      text.erase(text.find_last_not_of(u' ') + 1);
+      found = Utf16ToUtf8(text);
+    }
+    for (const auto& child : node.children) search(child);
+  };
+  try {
+    for (const TPeResource& resource : ReadPeResources(program))
+      if (resource.typeId == 16) search(ParseVersionBlock(resource.data));
+  } catch (const EVantrelError&) {
+    return {};
+  }
+  return found;
+}
+
+// 1 to 4 numbers joined by dots, each 0-65535.
+bool IsVersion(const std::string& text) {
+  size_t parts = 0, digits = 0;
+  unsigned long value = 0;
+  for (const char c : text + ".") {
+    if (c == '.') {
+      if (digits == 0 || value > 65535) return false;
+      ++parts;
+      digits = 0;
+      value = 0;
+    } else if (c >= '0' && c <= '9' && digits < 6) {
+      value = value * 10 + static_cast<unsigned long>(c - '0');
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  return parts >= 1 && parts <= 4;
+}
+
+std::string JsonFile(const std::string& url, const std::string& bytes, const std::string& signature,
+                     const std::string& extra = {}) {
+  return "{\"url\": " + JsonQuoteUtf8(url) + ", \"size\": " + std::to_string(bytes.size()) + ", \"sha256\": \"" +
+         Sha256Hex(bytes) + "\", \"signature\": \"" + signature + "\"" + extra + "}";
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+}  // namespace
+
+std::string MakeUpdateKeys(const std::string& path) {
+  RequireSodium();
+  const std::string publicPath = path + ".pub";
+  std::error_code ec;
+  if (fs::exists(fs::u8path(path), ec) || fs::exists(fs::u8path(publicPath), ec))
+    throw EVantrelError("\"" + path + "\" or its .pub exists already: keys are never overwritten");
+  std::string publicKey(crypto_sign_PUBLICKEYBYTES, '\0'), secretKey(crypto_sign_SECRETKEYBYTES, '\0');
+  crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                      reinterpret_cast<unsigned char*>(secretKey.data()));
+  // The secret key's file is its owner's alone from the moment it exists.
+  const mode_t previous = umask(077);
+  try {
+    WriteText(path, Base64Encode(secretKey) + "\n");
+  } catch (...) {
+    umask(previous);
+    throw;
+  }
+  umask(previous);
+  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write, ec);
+  sodium_memzero(secretKey.data(), secretKey.size());
+  const std::string publicText = Base64Encode(publicKey);
+  WriteText(publicPath, publicText + "\n");
+  return publicText;
+}
+
+std::string SignUpdate(const std::string& bytes, const std::string& secretKeyPath) {
+  RequireSodium();
+  std::string secretKey = SecretKeyOf(secretKeyPath);
+  std::string signature(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                       reinterpret_cast<const unsigned char*>(secretKey.data()));
+  sodium_memzero(secretKey.data(), secretKey.size());
+  return Base64Encode(signature);
+}
+
+bool UpdateSignatureHolds(const std::string& bytes, const std::string& signature, const std::string& publicKey) {
+  RequireSodium();
+  const auto rawSignature = Base64Decode(signature);
+  const auto rawKey = Base64Decode(publicKey);
+  if (!rawSignature || rawSignature->size() != crypto_sign_BYTES || !rawKey ||
+      rawKey->size() != crypto_sign_PUBLICKEYBYTES)
+    return false;
+  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(rawSignature->data()),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                     reinterpret_cast<const unsigned char*>(rawKey->data())) == 0;
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+  RequireSodium();
+  unsigned char hash[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  std::string hex;
+  char digit[3];
+  for (const unsigned char b : hash) {
+    std::snprintf(digit, sizeof digit, "%02x", b);
+    hex += digit;
+  }
+  return hex;
+}
+
+ReleaseResult WriteRelease(const ReleaseJob& job) {
+  RequireSodium();
+  if (job.baseUrl.empty()) throw EVantrelError("No --base-url given: where the release's files will be served");
+  const std::string publicKey = Base64Encode(PublicKeyOf(SecretKeyOf(job.keyPath)));
+  const std::vector<uint8_t> file = ReadFileBytes(job.programPath);
+  const std::string program(file.begin(), file.end());
+
+  // Where the runtime ends and the package begins, and whether a signature follows.
+  const auto peEnd = PeImageEnd(file.data(), file.size());
+  const auto elfEnd = peEnd ? std::nullopt : ElfImageEnd(file.data(), file.size());
+  if (!peEnd && !elfEnd) throw EVantrelError("\"" + job.programPath + "\" is no packed program");
+  const size_t runtimeEnd = static_cast<size_t>(peEnd ? *peEnd : *elfEnd);
+  const auto certificate = peEnd ? PeCertificateTable(file.data(), file.size()) : std::nullopt;
+  const size_t packageEnd = certificate ? static_cast<size_t>(certificate->offset) : file.size();
+  if (packageEnd <= runtimeEnd) throw EVantrelError("\"" + job.programPath + "\" carries no package");
+  const std::string package = program.substr(runtimeEnd, packageEnd - runtimeEnd);
+
+  // The app the release is for, from the package itself.
+  std::string appId;
+  {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(package.begin(), package.end());
+    TZipArchive archive;
+    archive.SetPassword(kPackagePassword);
+    archive.Open(TByteView{bytes, bytes->data(), bytes->size(), {}});
+    TMemoryStream ini;
+    if (!archive.Extract(std::string("vtl.ini"), ini, 1 << 20))
+      throw EVantrelError("\"" + job.programPath + "\" has no vtl.ini in its package");
+    TMemIniFile config;
+    config.SetStrings(SplitLines(DecodeTextWithBom(ini.Data(), ini.Size())));
+    appId = Utf16ToUtf8(ConfigText(config, "ID"));
+  }
+
+  ReleaseResult result;
+  result.version = job.version.empty() ? ProgramVersion(file) : job.version;
+  if (!IsVersion(result.version))
+    throw EVantrelError("The release's version \"" + result.version +
+                        "\" is no version X.Y.Z: give --version, or pack with --product-version");
+  const std::string stem = fs::u8path(job.programPath).stem().u8string() + "-" + result.version;
+  const std::string extension = fs::u8path(job.programPath).extension().u8string();
+  const std::string base = job.baseUrl.back() == '/' ? job.baseUrl : job.baseUrl + "/";
+
+  // Each signature is made over the final bytes and checked before anything is written.
+  const std::string programSignature = SignUpdate(program, job.keyPath);
+  if (!UpdateSignatureHolds(program, programSignature, publicKey))
+    throw EVantrelError("The program's signature does not verify: no release written");
+  std::string manifest = "{\n  \"appId\": " + JsonQuoteUtf8(appId) +
+                         ",\n  \"version\": " + JsonQuoteUtf8(result.version) +
+                         ",\n  \"notes\": " + JsonQuoteUtf8(job.notes) + ",\n  \"date\": \"" + UtcNow() +
+                         "\",\n  \"program\": " + JsonFile(base + stem + extension, program, programSignature);
+  // The package alone fits a runtime identical to the one it was packed
+  // with; a signed program is replaced whole (its signature covers all).
+  std::string packageSignature;
+  if (!certificate) {
+    packageSignature = SignUpdate(package, job.keyPath);
+    if (!UpdateSignatureHolds(package, packageSignature, publicKey))
+      throw EVantrelError("The package's signature does not verify: no release written");
+    manifest +=
+        ",\n  \"package\": " + JsonFile(base + stem + ".package", package, packageSignature,
+                                        ", \"runtimeSha256\": \"" + Sha256Hex(program.substr(0, runtimeEnd)) + "\"");
+  }
+  manifest += "\n}\n";
+
+  fs::create_directories(fs::u8path(job.outDir));
+  const fs::path out = fs::u8path(job.outDir);
+  WriteText((out / (stem + extension)).u8string(), program);
+  if (!certificate) WriteText((out / (stem + ".package")).u8string(), package);
+  result.manifestPath = (out / "latest.json").u8string();
+  WriteText(result.manifestPath, manifest);
+  result.programSize = program.size();
+  result.packageSize = certificate ? 0 : package.size();
+  return result;
+}
+
+}  // namespace vantrel::pack
