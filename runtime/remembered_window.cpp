@@ -2,7 +2,9 @@
 
 #include <rapidjson/document.h>
 
+#include "shared/base/errors.h"
 #include "shared/base/json_limits.h"
+#include "shared/base/str_utils.h"
 
 namespace vantrel {
 
@@ -39,6 +41,27 @@ std::optional<TRememberedWindow> ParseRememberedWindow(const std::string& text) 
       state.bounds.top > 100000)
     return std::nullopt;
   return state;
+}
+
+std::optional<TRememberedWindow> LoadRememberedWindow(IBridgeServices& services, const ustring& appDataDir) {
+  if (appDataDir.empty()) return std::nullopt;
+  try {
+    const ustring file = PathWithSeparator(appDataDir) + kRememberedWindowFile;
+    if (!services.Stat(file).exists) return std::nullopt;
+    return ParseRememberedWindow(services.ReadWholeFile(file, 4096));
+  } catch (const EVantrelError&) {
+    return std::nullopt;
+  }
+}
+
+void SaveRememberedWindow(IBridgeServices& services, const ustring& appDataDir, const TRememberedWindow& state) {
+  if (appDataDir.empty()) return;
+  try {
+    services.CreateFolders(appDataDir);
+    services.ReplaceFileContents(PathWithSeparator(appDataDir) + kRememberedWindowFile, RememberedWindowJson(state));
+  } catch (const EVantrelError&) {
+    // Not kept: the next run opens at the configured place.
+  }
 }
 
 }  // namespace vantrel

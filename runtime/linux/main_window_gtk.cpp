@@ -298,15 +298,8 @@ void TGtkMainWindow::BrowserFailed(const ustring& text) {
 }
 
 std::optional<TRememberedWindow> TGtkMainWindow::RememberedPlace() {
-  if (!FRememberWindow || FValues.AppDataDirPath.empty()) return std::nullopt;
-  std::optional<TRememberedWindow> state;
-  try {
-    const ustring file = PathWithSeparator(FValues.AppDataDirPath) + kRememberedWindowFile;
-    if (!FServices.Stat(file).exists) return std::nullopt;
-    state = ParseRememberedWindow(FServices.ReadWholeFile(file, 4096));
-  } catch (const EVantrelError&) {
-    return std::nullopt;  // unreadable: the configured place
-  }
+  if (!FRememberWindow) return std::nullopt;
+  const std::optional<TRememberedWindow> state = LoadRememberedWindow(FServices, FValues.AppDataDirPath);
   if (!state) return std::nullopt;
   // Only where the screen still shows a good part of it (its title bar at least).
   GdkRectangle work{};
@@ -322,16 +315,10 @@ std::optional<TRememberedWindow> TGtkMainWindow::RememberedPlace() {
 }
 
 void TGtkMainWindow::RememberPlace() {
-  if (!FRememberWindow || FValues.AppDataDirPath.empty() || !FWindow) return;
+  if (!FRememberWindow || !FWindow) return;
   const bool fullScreen = FBridge && FBridge->InFullscreen();
-  TRememberedWindow state{Bounds(), !fullScreen && (FState & GDK_WINDOW_STATE_MAXIMIZED)};
-  try {
-    FServices.CreateFolders(FValues.AppDataDirPath);
-    FServices.ReplaceFileContents(PathWithSeparator(FValues.AppDataDirPath) + kRememberedWindowFile,
-                                  RememberedWindowJson(state));
-  } catch (const EVantrelError&) {
-    // Not kept: the next run opens at the configured place.
-  }
+  SaveRememberedWindow(FServices, FValues.AppDataDirPath,
+                       {Bounds(), !fullScreen && (FState & GDK_WINDOW_STATE_MAXIMIZED)});
 }
 
 void RunGtkMainWindow(TStartupValues& values, const std::vector<ustring>& args) {

@@ -260,15 +260,8 @@ void TMainForm::SetAlwaysOnTop(bool onTop) {
 }
 
 std::optional<TRememberedWindow> TMainForm::RememberedPlace() {
-  if (!FRememberWindow || FValues.AppDataDirPath.empty()) return std::nullopt;
-  std::optional<TRememberedWindow> state;
-  try {
-    const ustring file = PathWithSeparator(FValues.AppDataDirPath) + kRememberedWindowFile;
-    if (!FServices.Stat(file).exists) return std::nullopt;
-    state = ParseRememberedWindow(FServices.ReadWholeFile(file, 4096));
-  } catch (const EVantrelError&) {
-    return std::nullopt;  // unreadable: the configured place
-  }
+  if (!FRememberWindow) return std::nullopt;
+  const std::optional<TRememberedWindow> state = LoadRememberedWindow(FServices, FValues.AppDataDirPath);
   if (!state) return std::nullopt;
   // Only where a monitor still shows a good part of it (its title bar at least).
   const TWindowBounds& b = state->bounds;
@@ -285,17 +278,10 @@ std::optional<TRememberedWindow> TMainForm::RememberedPlace() {
 }
 
 void TMainForm::RememberPlace() {
-  if (!FRememberWindow || FValues.AppDataDirPath.empty() || !FHandle) return;
+  if (!FRememberWindow || !FHandle) return;
   const bool fullScreen = FBrowserExternalModule && FBrowserExternalModule->InFullscreen();
   // Minimized or full screen, the place kept is the one it is restored to.
-  TRememberedWindow state{Bounds(), !fullScreen && IsZoomed(FHandle)};
-  try {
-    FServices.CreateFolders(FValues.AppDataDirPath);
-    FServices.ReplaceFileContents(PathWithSeparator(FValues.AppDataDirPath) + kRememberedWindowFile,
-                                  RememberedWindowJson(state));
-  } catch (const EVantrelError&) {
-    // Not kept: the next run opens at the configured place.
-  }
+  SaveRememberedWindow(FServices, FValues.AppDataDirPath, {Bounds(), !fullScreen && IsZoomed(FHandle)});
 }
 
 void TMainForm::BrowserFailed(const ustring& text) {
