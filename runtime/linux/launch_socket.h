@@ -43,12 +43,6 @@ class TLaunchListener {
 // The socket's path: one per application and user.
 std::string LaunchSocketPath(const ustring& appId);
 
-enum class TLaunchSent {
-  Delivered,
-  NoListener,      // none listens (or the launch is larger than a launch may be)
-  NotThisProgram,  // the socket is served by another program: nothing was sent
-};
-
 // Hands the launch to the running instance, waiting a few seconds for one
 // that is still starting or serves another launch.
 TLaunchSent SendLaunchToRunningInstance(const ustring& appId, const TLaunch& launch);

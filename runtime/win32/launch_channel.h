@@ -40,12 +40,6 @@ class TLaunchListener {
 // The pipe's name: one per application and user.
 ustring LaunchPipeName(const ustring& appId);
 
-enum class TLaunchSent {
-  Delivered,
-  NoListener,      // none listens (or the launch is larger than a launch may be)
-  NotThisProgram,  // the pipe is served by another program: nothing was sent
-};
-
 // Hands the launch to the running instance, waiting a few seconds for a
 // listener that serves another launch.
 TLaunchSent SendLaunchToRunningInstance(const ustring& appId, const TLaunch& launch);

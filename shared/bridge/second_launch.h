@@ -19,6 +19,13 @@ struct TLaunch {
 // A command line holds at most 32,767 characters; with the folder this is room enough.
 inline constexpr size_t kMaxLaunchBytes = 128 * 1024;
 
+// How handing a launch to the running instance went.
+enum class TLaunchSent {
+  Delivered,
+  NoListener,      // none listens (or the launch is larger than a launch may be)
+  NotThisProgram,  // the channel is served by another program: nothing was sent
+};
+
 // The bytes of a launch; nothing when they would pass the limit.
 std::optional<std::u16string> EncodeLaunch(const TLaunch& launch);
 // The launch in `size` bytes; nothing for anything that is not one (an odd

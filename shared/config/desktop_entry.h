@@ -9,8 +9,8 @@
 
 namespace vantrel {
 
-// The name of the app's .desktop file: its identifier, as the desktop
-// specification asks (a reverse domain name).
+// The name of the app's .desktop file: its identifier (a reverse domain
+// name, as desktops expect of an entry's name).
 std::string DesktopFileName(const ustring& appId);
 
 // The type a file type of the app is known by: "application/x-<id>-<ext>".
