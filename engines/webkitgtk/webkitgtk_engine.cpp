@@ -151,6 +151,7 @@ TWebKitGtkEngine::TWebKitGtkEngine(const std::string& dataFolder) {
 }
 
 TWebKitGtkEngine::~TWebKitGtkEngine() {
+  *alive_ = false;
   if (startup_) g_source_remove(startup_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_.Get(), this);
@@ -357,7 +358,12 @@ gboolean TWebKitGtkEngine::FileChooserRequested(WebKitWebView* view, WebKitFileC
   auto* engine = static_cast<TWebKitGtkEngine*>(self);
   // The chooser runs a loop of its own: after the engine's event.
   g_object_ref(request);
-  PostToMainLoop([engine, view, request] {
+  PostToMainLoop([engine, alive = engine->alive_, view, request] {
+    if (!*alive) {  // the engine went meanwhile
+      webkit_file_chooser_request_cancel(request);
+      g_object_unref(request);
+      return;
+    }
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkFileChooserNative* chooser =
         gtk_file_chooser_native_new(nullptr, gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr,

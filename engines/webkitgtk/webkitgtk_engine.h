@@ -76,7 +76,9 @@ class TWebKitGtkEngine final : public IBrowserEngine {
   gtk::GObjectRef<WebKitUserContentManager> content_;
   std::unique_ptr<TMediaServer> media_;  // the app's <video> and <audio>
   TGivenFiles files_;                    // picked or dropped, for getPaths
-  WebKitWebView* view_ = nullptr;        // owned by its window once placed; held here too
+  // Work posted for later checks that the engine still exists.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  WebKitWebView* view_ = nullptr;  // owned by its window once placed; held here too
   bool running_ = false;
   bool failed_ = false;  // the load in progress failed
   bool cancelled_ = false;

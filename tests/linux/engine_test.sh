@@ -275,3 +275,46 @@ if (location.search === "?child") {
     fail "the child window outlived the main one"
   fi
 }
+
+test_linux_a_remote_page_in_the_window_cannot_use_the_bridge() {
+  source "$ROOT/scripts/bridge-functions.sh"
+  page_app remote com.vantrel.test.remote '<!DOCTYPE html><meta charset="utf-8"><title>app</title><script>
+if (location.search === "?back") {
+  vtl.hello().then((answer) => { document.title = "back " + answer; });
+} else {
+  addEventListener("load", () => { location.href = document.querySelector("meta[name=remote]").content; });
+}
+</script>'
+  # The remote page, served on this machine: it asks the program to close its
+  # window (as the app's own page may), then goes back to the app.
+  mkdir -p "$CASE/site"
+  cat >"$CASE/site/remote.html" <<HTML
+<!DOCTYPE html><meta charset="utf-8"><title>remote</title><script>
+window.chrome.webview.postMessage({ id: ${FN[AppClose]}, uuid: "remote-close", data: {} });
+window.chrome.webview.postMessage({ id: ${FN[WriteTextFile]}, uuid: "remote-write", data: { filePath: "$CASE/written-by-remote.txt", contents: "x" } });
+location.href = "app://localhost/index.html?back";
+</script>
+HTML
+  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$CASE/site" >"$CASE/server.log" 2>&1 &
+  local server=$! port=""
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$CASE/server.log" | head -1)
+    [ -n "$port" ] && break
+    timeout 0.1 tail -f /dev/null || true
+  done
+  [ -n "$port" ] || { kill "$server"; fail "the local server did not start"; }
+  # The app's page learns the remote address from a meta tag.
+  sed -i "s|<title>app</title>|<title>app</title><meta name=\"remote\" content=\"http://127.0.0.1:$port/remote.html\">|" "$CASE/app/index.html"
+  pack_linux "$CASE/app" "[App]\nID=com.vantrel.test.remote\nName=remote\nDirName=app\nIndexHtml=index.html\n"
+  start_app
+  local title
+  title=$(wait_title "back " 60) || { kill "$server"; fail "the window did not come back to the app (closed by the remote page?)"; }
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+  assert_eq "back 2021.10" "$title" "the app's page after the remote one"
+  kill -0 "$APP_PID" || fail "the program ended"
+  [ ! -e "$CASE/written-by-remote.txt" ] || fail "the remote page wrote a file through the bridge"
+  grep -q "GET /remote.html" "$CASE/server.log" || fail "the remote page was never loaded"
+  kill "$APP_PID"
+  wait_app 30
+}
