@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engines/webkitgtk/browser_form_gtk.h"
 #include "engines/webkitgtk/webkitgtk_engine.h"
 #include "runtime/startup_values.h"
 #include "shared/bridge/browser_external_module.h"
@@ -27,37 +28,6 @@ std::string SourceFile(const std::string& path) {
   text << file.rdbuf();
   return text.str();
 }
-
-// The GTK side of the host form, as small as a test needs it.
-class GtkHostForm : public TBrowserFormCore {
- public:
-  explicit GtkHostForm(std::unique_ptr<TWebKitGtkEngine> engine)
-      : TBrowserFormCore(std::move(engine)), widget_(static_cast<TWebKitGtkEngine&>(Engine()).Widget()) {}
-  ~GtkHostForm() override { DestroyBrowser(); }
-  GtkWidget* Widget() const { return widget_; }
-  void FocusParent() override {}
-
- protected:
-  void HideProgressBar() override {}
-  void FocusParentOfParent() override {}
-  ustring OwnExecutablePath() const override { return u"/usr/bin/true"; }
-  void StartProcess(const ustring&, const std::vector<ustring>&, bool) override {}
-  size_t RunningChildInstances() const override { return 0; }
-  ustring ExternalScriptText() const override { return Utf8ToUtf16(SourceFile("resources/vtl_external.js")); }
-  void PostToUiThread(std::function<void()> work) override {
-    auto* posted = new std::function<void()>(std::move(work));
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-          std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(data));
-          (*run)();
-          return G_SOURCE_REMOVE;
-        },
-        posted);
-  }
-
- private:
-  GtkWidget* widget_;
-};
 
 // Runs the loop until the page's title says it is done (or a minute,
 // against a hang: never a wait for time itself).
@@ -123,7 +93,8 @@ TEST(WebKitGtkEngine, ServesThePackageAndAnswersThePageSideScript) {
   zip.SetPassword(kPackagePassword);
   zip.Open(stream);
 
-  GtkHostForm form(std::make_unique<TWebKitGtkEngine>(data.Path()));
+  TGtkBrowserForm form(std::make_unique<TWebKitGtkEngine>(data.Path()),
+                       Utf8ToUtf16(SourceFile("resources/vtl_external.js")));
   form.SetExeZip(&zip);
   form.SetAppDirName(u"app");
   form.SetAppDirPath(Utf8ToUtf16(data.Path() + "/"));
