@@ -1,5 +1,9 @@
 #include "engines/webkitgtk/media_server.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "platform/random_bytes.h"
 #include "shared/base/str_utils.h"
 
@@ -7,6 +11,7 @@ namespace vantrel {
 
 namespace {
 constexpr size_t kChunk = 256 * 1024;
+constexpr char kMediaBufferFolder[] = "/var/tmp";
 
 // Moves the media of the app's own documents (never another page's: the
 // address stays in this script) to the loopback server.
@@ -87,6 +92,13 @@ TMediaServer::TMediaServer(TAnswer answer) : answer_(std::move(answer)), token_(
     base_ = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/" + token_ + "/";
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   soup_server_add_handler(server_.Get(), ("/" + token_).c_str(), Handle, this, nullptr);
+  // WebKitGTK's media player keeps what it plays in a file under /var/tmp
+  // (a fixed place); where it cannot make one, media stay silent and the
+  // page is told nothing, so at least the program's output says why.
+  if (access(kMediaBufferFolder, W_OK) != 0)
+    std::fprintf(stderr,
+                 "vantrel: %s is not writable: WebKitGTK cannot buffer <video> and <audio>, which will not play\n",
+                 kMediaBufferFolder);
 }
 
 std::string TMediaServer::PageScript() const {
@@ -117,6 +129,7 @@ void TMediaServer::Answer(SoupServerMessage* message) {
   request.Uri =
       Utf8ToUtf16("https://app.localhost/" + path.substr(prefix.size()) + (query ? "?" + std::string(query) : ""));
   request.Method = Utf8ToUtf16(method);
+  request.WholeRanges = true;
   SoupMessageHeaders* asked = soup_server_message_get_request_headers(message);
   request.Header = [asked](const char16_t* name) {
     const char* value = soup_message_headers_get_one(asked, Utf16ToUtf8(name).c_str());

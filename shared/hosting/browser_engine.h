@@ -23,6 +23,10 @@ struct TEngineRequest {
   std::function<ustring(const char16_t* name)> Header;
   // The request's content, read as it is needed; absent when none came.
   std::function<std::shared_ptr<TByteSource>()> Body;
+  // The engine sends the answer as its connection takes it, so a range is
+  // answered whole rather than a bounded part at a time (a media player
+  // that seeks while it re-asks for the next part can lose its place).
+  bool WholeRanges = false;
 };
 
 enum class TNavigationOutcome { Succeeded, Cancelled, Failed };

@@ -200,7 +200,8 @@ std::optional<TResourceAnswer> TBrowserFormCore::AnswerRequest(const TEngineRequ
     if (auto answer = FServiceHandler(service)) return answer;
   }
   // Media asks for ranges; a missing header reads as none.
-  return ResolvePackageResource(request.Uri, ResourceInputs(), request.Header ? request.Header(u"Range") : ustring());
+  return ResolvePackageResource(request.Uri, ResourceInputs(), request.Header ? request.Header(u"Range") : ustring(),
+                                request.WholeRanges ? UINT64_MAX : kMaxPartialAnswer);
 }
 
 }  // namespace vantrel

@@ -30,10 +30,10 @@ bool IsJavaScriptType(const ustring& type) {
 }
 
 // The range answered for a resource of `size` bytes: a partial one is
-// bounded, and the status says which.
-TByteRange ApplyRange(TResourceAnswer& answer, TByteRange range, uint64_t size) {
+// bounded by `maxPart`, and the status says which.
+TByteRange ApplyRange(TResourceAnswer& answer, TByteRange range, uint64_t size, uint64_t maxPart) {
   if (range.kind == TByteRange::Kind::Part) {
-    if (range.Length() > kMaxPartialAnswer) range.last = range.first + kMaxPartialAnswer - 1;
+    if (range.Length() > maxPart) range.last = range.first + maxPart - 1;
     answer.StatusCode = 206;
     answer.ReasonPhrase = u"Partial Content";
     answer.ContentRange =
@@ -129,7 +129,7 @@ bool IsAppDocumentAddress(const ustring& uri, const TResourceServerInputs& input
 }
 
 std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const TResourceServerInputs& inputs,
-                                                      const ustring& rangeHeader) {
+                                                      const ustring& rangeHeader, uint64_t maxPart) {
   if (!inputs.HandleRequests) return std::nullopt;
   const auto address = ResourcePathOf(uri, inputs.SecureOrigin);
   if (!address) {
@@ -148,7 +148,8 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
 
   if (const auto entry = PackageEntryOf(path, inputs)) {
     if (const auto size = inputs.ExeZip->EntrySize(*entry)) {
-      const auto [first, length] = AnsweredBytes(ApplyRange(answer, ParseByteRange(rangeHeader, *size), *size), *size);
+      const auto [first, length] =
+          AnsweredBytes(ApplyRange(answer, ParseByteRange(rangeHeader, *size), *size, maxPart), *size);
       answer.Body = inputs.ExeZip->OpenRange(*entry, first, length);
       if (answer.Body) return answer;
     }
@@ -160,7 +161,8 @@ std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const 
     const int64_t size = FileSizeOf(candidate);
     if (size < 0) continue;
     const uint64_t total = static_cast<uint64_t>(size);
-    const auto [first, length] = AnsweredBytes(ApplyRange(answer, ParseByteRange(rangeHeader, total), total), total);
+    const auto [first, length] =
+        AnsweredBytes(ApplyRange(answer, ParseByteRange(rangeHeader, total), total, maxPart), total);
     answer.Body = std::make_shared<TFileRangeSource>(candidate, first, length);
     return answer;
   }

@@ -62,9 +62,10 @@ inline constexpr uint64_t kMaxPartialAnswer = 4u << 20;
 // The answer for a request URI (with the value of its Range header, if any),
 // or none when the address is not the app's (the browser then handles it);
 // an address of the app that neither the package nor the disk holds is
-// answered 404. Throws when an entry or file exists but cannot be read.
+// answered 404. A partial answer carries at most `maxPart` bytes. Throws
+// when an entry or file exists but cannot be read.
 std::optional<TResourceAnswer> ResolvePackageResource(const ustring& uri, const TResourceServerInputs& inputs,
-                                                      const ustring& range = {});
+                                                      const ustring& range = {}, uint64_t maxPart = kMaxPartialAnswer);
 
 // The content type a browser requires for a file name where a registration
 // could break the page (scripts, style sheets, WebAssembly), else `looked`.

@@ -110,19 +110,24 @@ test_linux_a_1gb_packaged_video_plays_and_seeks_in_little_memory() {
 <script>
 const v = document.getElementById('v');
 const until = (test) => new Promise((done) => { const look = () => (test() ? done() : setTimeout(look, 100)); look(); });
+// Until it has played, the title tells how far the element got.
+const progress = setInterval(() => {
+  document.title = 'video ' + JSON.stringify({ ready: v.readyState, network: v.networkState, at: v.currentTime, paused: v.paused, seeking: v.seeking, ended: v.ended });
+}, 500);
 (async () => {
   await until(() => v.currentTime > 2);
   const started = v.currentTime;
   v.currentTime = v.duration - 6;
   await until(() => v.currentTime > v.duration - 4);
+  clearInterval(progress);
   document.title = 'played ' + JSON.stringify([v.duration, started, v.currentTime]);
 })();
-v.onerror = () => { document.title = 'error ' + (v.error && v.error.message); };
+v.onerror = () => { clearInterval(progress); document.title = 'error ' + (v.error && v.error.message); };
 </script>
 HTML
   pack_linux "$CASE/app" '[App]\nID=com.vantrel.test.bigvideo\nName=Video\nDirName=app\n'
   rm -f "$CASE/app/big.webm"
-  start_app
+  start_app_with_media_buffer
   # The program's own memory while it plays: its private (anonymous) pages;
   # its file-backed pages are mostly WebKit's libraries, shared with every
   # program that uses them.
@@ -131,7 +136,11 @@ HTML
     timeout 0.3 tail -f /dev/null || true
   done) >"$CASE/memory.txt" &
   local sampler=$! title
-  title=$(wait_title "played " 180) || { wait_app 1; fail "the video did not play and seek"; }
+  title=$(wait_title "played " 180) || {
+    wait_app 1
+    grep -v '^$' "$CASE/app.log" | tail -5 | sed 's/^/    | /'
+    fail "the video did not play and seek"
+  }
   kill "$APP_PID"
   wait_app 30
   wait "$sampler" 2>/dev/null || true
@@ -148,6 +157,31 @@ print(f"    the program's memory: private at most {anon:.1f} MiB; with the libra
 assert ended > duration - 4.5, "did not play on after the seek"
 assert anon < 100, f"the program's own memory grew to {anon:.1f} MiB"
 PY
+}
+
+# WebKitGTK's media player buffers what it plays in a file under /var/tmp (a
+# place of its own choosing). Where a machine has no writable /var/tmp (some
+# build sandboxes), the program runs with a /var/tmp of its own there.
+start_app_with_media_buffer() {
+  if [ -w /var/tmp ]; then
+    start_app "$@"
+    return
+  fi
+  [ "$(id -u)" -eq 0 ] || fail "/var/tmp is not writable and this run may not mount one of its own"
+  echo "    /var/tmp is not writable here: the program runs with a /var/tmp of its own"
+  setsid unshare --mount sh -c '{ [ -d /var/tmp ] || mount -t tmpfs tmpfs /var; mkdir -p /var/tmp; mount -t tmpfs tmpfs /var/tmp; } && exec "$@"' sh \
+    "$CASE/app.bin" "$@" >>"$CASE/app.log" 2>&1 &
+  APP_PID=$!
+}
+
+test_linux_without_a_writable_var_tmp_the_program_says_why_media_will_not_play() {
+  page_app no-media-buffer com.vantrel.test.nomediabuffer '<!DOCTYPE html><title>ready</title>'
+  setsid unshare --mount sh -c 'mount -t tmpfs -o ro tmpfs /var/tmp && exec "$0"' "$CASE/app.bin" >"$CASE/app.log" 2>&1 &
+  APP_PID=$!
+  wait_title ready >/dev/null || { wait_app 1; fail "the app did not start"; }
+  kill "$APP_PID"
+  wait_app 30
+  assert_contains "$CASE/app.log" "vantrel: /var/tmp is not writable: WebKitGTK cannot buffer <video> and <audio>"
 }
 
 test_linux_without_webkitgtk_the_program_says_what_to_install() {

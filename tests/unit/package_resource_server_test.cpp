@@ -213,8 +213,9 @@ TEST_F(ResourceServerTest, RangesAreAnsweredWithTheirBytesAndHeaders) {
 
 // An open-ended or very large range is answered with a bounded part (the
 // browser asks on for the rest), read from the package as it is read: no
-// answer holds a whole large entry.
-TEST_F(ResourceServerTest, LargeRangesAreAnsweredInBoundedParts) {
+// answer holds a whole large entry. An engine that streams its answers gets
+// the whole range, still read as it is sent.
+TEST_F(ResourceServerTest, LargeRangesAreAnsweredInBoundedPartsUnlessWholeOnesAreAsked) {
   const uint64_t size = 10u << 20;
   std::string video(size, '\0');
   for (uint64_t i = 0; i < size; ++i) video[i] = static_cast<char>('a' + i % 23);
@@ -225,17 +226,22 @@ TEST_F(ResourceServerTest, LargeRangesAreAnsweredInBoundedParts) {
   stream->Write(bytes.data(), bytes.size());
   big.Open(stream);
   inputs_.ExeZip = &big;
+  // An engine that streams its answers asks for whole ranges.
+  const uint64_t whole = UINT64_MAX;
   const struct {
     const char16_t* range;
-    uint64_t first, last;
+    uint64_t maxPart, first, last;
   } cases[] = {
-      {u"bytes=0-", 0, kMaxPartialAnswer - 1},
-      {u"bytes=1000-9000000", 1000, 1000 + kMaxPartialAnswer - 1},
-      {u"bytes=10485000-", 10485000, size - 1},
-      {u"bytes=-100", size - 100, size - 1},
+      {u"bytes=0-", kMaxPartialAnswer, 0, kMaxPartialAnswer - 1},
+      {u"bytes=1000-9000000", kMaxPartialAnswer, 1000, 1000 + kMaxPartialAnswer - 1},
+      {u"bytes=10485000-", kMaxPartialAnswer, 10485000, size - 1},
+      {u"bytes=-100", kMaxPartialAnswer, size - 100, size - 1},
+      {u"bytes=0-", whole, 0, size - 1},
+      {u"bytes=1000-9000000", whole, 1000, 9000000},
+      {u"bytes=-8000000", whole, size - 8000000, size - 1},
   };
   for (const auto& c : cases) {
-    auto answer = ResolvePackageResource(u"file:///video.webm", inputs_, c.range);
+    auto answer = ResolvePackageResource(u"file:///video.webm", inputs_, c.range, c.maxPart);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->StatusCode, 206);
     EXPECT_EQ(answer->ContentRange,
