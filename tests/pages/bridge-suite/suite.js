@@ -127,6 +127,20 @@ if (window !== window.top) throw new Error('the suite runs in the top document o
     const module = await WebAssembly.compileStreaming(fetch('add.wasm'));
     return equal(WebAssembly.Module.exports(module).map((e) => e.name), ['add']);
   });
+  // Addresses that only look like the app's (another port, a longer host, a
+  // host below it) are never answered with its files. A no-cors request that
+  // is answered resolves even across origins; one that is not fails. The
+  // program's other origin, answered across origins, shows the test can tell.
+  await check('a look-alike host is never answered as the app', async () => {
+    const answered = (address) => fetch(address, { mode: 'no-cors', cache: 'no-store' }).then(() => true, () => false);
+    const { protocol, hostname } = location;
+    const seen = { 'the program\'s other origin': await answered(location.origin.replace('app', 'vtl') + '/index.html') };
+    for (const lookAlike of [`${protocol}//${hostname}:8443`, `${protocol}//evil.${hostname}`, `${protocol}//${hostname}.localhost`])
+      seen[lookAlike.slice(protocol.length + 2)] = await answered(lookAlike + '/index.html');
+    const other = (host) => host.replace(hostname, 'H');
+    return equal(Object.fromEntries(Object.entries(seen).map(([k, v]) => [other(k), v])),
+      { 'the program\'s other origin': true, 'H:8443': false, 'evil.H': false, 'H.localhost': false });
+  });
   const frameHasChannel = (frame) => new Promise((resolve) => {
     frame.onload = () => {
       let seen;
