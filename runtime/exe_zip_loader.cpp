@@ -8,6 +8,7 @@
 #include "shared/edge/edge_loader_path.h"
 #include "shared/config/app_id.h"
 #include "shared/config/associations.h"
+#include "shared/config/desktop_entry.h"
 #include "shared/config/dev_build.h"
 #include "shared/base/text_file.h"
 
@@ -28,10 +29,23 @@ void ChangeShellRegistrationWhenAsked(IStartupHost& host, const TStartupValues& 
   app.appId = values.AppID;
   app.appName = values.AppName;
   app.associations = ReadAssociations(*values.ProjectINI);
+  app.iconPng = ReadDesktopIcon(*values.ExeZip);
   host.ChangeShellRegistration(app, args[0] == u"--register");
   throw EProcessExit{0};
 }
 }  // namespace
+
+std::vector<uint8_t> ReadDesktopIcon(TZipArchive& zip) {
+  constexpr uint64_t kLargestIcon = 4u << 20;
+  TMemoryStream stream;
+  try {
+    if (!zip.Extract(std::string(kDesktopIconEntry), stream, kLargestIcon)) return {};
+  } catch (const EZipError&) {
+    return {};
+  }
+  std::vector<uint8_t> png(stream.Data(), stream.Data() + stream.Size());
+  return PngSizeFolder(png).empty() ? std::vector<uint8_t>() : png;
+}
 
 ustring IncludeTrailingBackslash(const ustring& path, char16_t separator) {
   return !path.empty() && path.back() == separator ? path : path + separator;

@@ -1,6 +1,9 @@
 #pragma once
 // Start-up: find and open the package, read the configuration, check the
 // identity, make the folders, provision the browser and apply the password.
+#include <cstdint>
+#include <vector>
+
 #include "platform/program_image.h"
 #include "shared/base/ustring.h"
 #include "runtime/startup_host.h"
@@ -26,6 +29,10 @@ int RunProgram(IStartupHost& host, const IProgramImage& program, TStartupValues&
 // identifier and a separator. Throws for an identifier that is not a plain
 // folder name, so a deletion of this folder can never reach anything else.
 ustring AppDataFolderFor(const ustring& localAppDataDirPath, const ustring& appId, char16_t separator = u'\\');
+
+// The app's icon the packer stored for the desktop (a PNG image); empty
+// when the package has none.
+std::vector<uint8_t> ReadDesktopIcon(TZipArchive& zip);
 
 // Appends the separator unless the text already ends with it.
 ustring IncludeTrailingBackslash(const ustring& path, char16_t separator = u'\\');

@@ -26,15 +26,25 @@ void RunTool(std::vector<std::string> argv) {
                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
+void WriteBytes(const fs::path& path, const char* bytes, size_t size) {
   fs::create_directories(path.parent_path());
   const fs::path partial = path.string() + ".partial";
   {
     std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-    file << text;
+    file.write(bytes, static_cast<std::streamsize>(size));
     if (!file.flush()) throw EVantrelError("Cannot write " + path.string());
   }
   fs::rename(partial, path);
+}
+
+void WriteText(const fs::path& path, const std::string& text) { WriteBytes(path, text.data(), text.size()); }
+
+// The app's icon in the user's icon theme, one size folder: every size
+// folder is looked through when it goes, whatever size the last one had.
+void ForgetIcons(const fs::path& hicolor, const std::string& fileName) {
+  std::error_code ignored;
+  for (fs::directory_iterator folder(hicolor, ignored), end; !ignored && folder != end; folder.increment(ignored))
+    fs::remove(folder->path() / "apps" / fileName, ignored);
 }
 
 // Takes the app out of the user's default handlers (~/.config/mimeapps.list).
@@ -67,8 +77,15 @@ void ChangeDesktopRegistration(const TShellApp& app, bool registering) {
   const std::string desktopFile = DesktopFileName(app.appId);
   const fs::path entry = data / "applications" / desktopFile;
   const fs::path mimeInfo = data / "mime" / "packages" / (Utf16ToUtf8(app.appId) + ".xml");
+  const fs::path hicolor = data / "icons" / "hicolor";
+  const std::string iconFile = Utf16ToUtf8(app.appId) + ".png";
   std::error_code ignored;
+  ForgetIcons(hicolor, iconFile);
   if (registering) {
+    const std::string size = PngSizeFolder(app.iconPng);
+    if (!size.empty())
+      WriteBytes(hicolor / size / "apps" / iconFile, reinterpret_cast<const char*>(app.iconPng.data()),
+                 app.iconPng.size());
     WriteText(entry, DesktopEntryText(app, Utf16ToUtf8(app.appId)));
     const std::string xml = MimeInfoXml(app);
     if (!xml.empty()) WriteText(mimeInfo, xml);

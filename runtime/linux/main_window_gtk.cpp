@@ -12,6 +12,7 @@
 #include "runtime/linux/bridge_platform_gtk.h"
 #include "runtime/linux/external_script.h"
 #include "runtime/linux/launch_socket.h"
+#include "runtime/exe_zip_loader.h"
 #include "runtime/host_wiring.h"
 #include "runtime/main_window_config.h"
 #include "runtime/remembered_window.h"
@@ -25,6 +26,17 @@ namespace vantrel {
 
 namespace {
 std::string N(const ustring& text) { return Utf16ToUtf8(text); }
+
+// The app's own icon from the package, so the window has it even where the
+// desktop has no icon of that name (a program not registered).
+void SetIconFromPng(GtkWindow* window, const std::vector<uint8_t>& png) {
+  if (png.empty()) return;
+  const std::unique_ptr<GdkPixbufLoader, decltype(&g_object_unref)> loader(gdk_pixbuf_loader_new(), g_object_unref);
+  const bool written = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  if (GdkPixbuf* icon = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr)
+    gtk_window_set_icon(window, icon);
+}
 }  // namespace
 
 // The program's one top-level window: the browser host form fills it, the
@@ -100,6 +112,7 @@ void TGtkMainWindow::Create() {
   FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(Window(), N(WindowTitle(FValues.AppName, FValues.DevUrl)).c_str());
   gtk_window_set_icon_name(Window(), N(FValues.AppID).c_str());
+  SetIconFromPng(Window(), ReadDesktopIcon(*FValues.ExeZip));
   const int width = FConfig.Constraints.ClampWidth(FConfig.Width);
   const int height = FConfig.Constraints.ClampHeight(FConfig.Height);
   gtk_window_set_default_size(Window(), width, height);

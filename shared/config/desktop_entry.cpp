@@ -1,5 +1,8 @@
 #include "shared/config/desktop_entry.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "shared/base/str_utils.h"
 
 namespace vantrel {
@@ -21,6 +24,20 @@ std::string KeyValue(const std::string& text) {
 }
 
 }  // namespace
+
+std::string PngSizeFolder(const std::vector<uint8_t>& png) {
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  // The signature, then the IHDR chunk: length, type, width and height.
+  if (png.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), png.begin()) ||
+      std::string(png.begin() + 12, png.begin() + 16) != "IHDR")
+    return {};
+  const auto word = [&](size_t at) {
+    return (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) | (uint32_t{png[at + 2]} << 8) | png[at + 3];
+  };
+  const uint32_t width = word(16), height = word(20);
+  if (width == 0 || height == 0 || width > 1024 || height > 1024) return {};
+  return std::to_string(width) + "x" + std::to_string(height);
+}
 
 std::string DesktopFileName(const ustring& appId) { return Utf16ToUtf8(appId) + ".desktop"; }
 

@@ -3,11 +3,21 @@
 // program, icon, the link schemes and file types it opens) and the
 // shared-mime-info description of its file types. Used for a user's own
 // registration and for a Debian package alike.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/config/shell_registration.h"
 
 namespace vantrel {
+
+// The packer's entry of a Linux program's package that holds the app's icon
+// as a PNG image: the window's icon, and the icon `--register` installs.
+inline constexpr char kDesktopIconEntry[] = "vtl-icon.png";
+
+// The size folder of the icon theme a PNG image belongs in ("256x256"), from
+// its header; empty when the bytes are not a PNG image.
+std::string PngSizeFolder(const std::vector<uint8_t>& png);
 
 // The name of the app's .desktop file: its identifier (a reverse domain
 // name, as desktops expect of an entry's name).

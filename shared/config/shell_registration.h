@@ -4,6 +4,7 @@
 // again: exactly what was written, and nothing another program owns. The
 // program's --register/--unregister and the installers the packer makes use
 // the same rows.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct TShellApp {
   ustring appName;
   ustring programPath;  // the program the registrations start, as the command line names it
   TAssociations associations;
+  std::vector<uint8_t> iconPng;  // the app's icon where the desktop takes one from a file (Linux)
 };
 
 // The value that marks a link scheme's key as this application's.

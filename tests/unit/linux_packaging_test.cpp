@@ -87,6 +87,14 @@ TEST(IconPng, EveryImageOfTheIconBecomesAPngOfItsSize) {
   const uint8_t* centre = raw.data() + 8 * (16 * 4 + 1) + 1 + 8 * 4;
   EXPECT_EQ(centre[3], 255) << "the icon's middle is opaque";
   EXPECT_THROW(pack::IconImagesAsPng({'M', 'Z', 0, 0, 0, 0}), EVantrelError);
+  // The icon theme's size folder of each, read from the PNG header; nothing for what is no PNG image.
+  EXPECT_EQ(PngSizeFolder(images.at(16)), "16x16");
+  EXPECT_EQ(PngSizeFolder(images.at(256)), "256x256");
+  std::vector<uint8_t> damaged = images.at(48);
+  damaged[12] = 'X';
+  EXPECT_EQ(PngSizeFolder(damaged), "");
+  EXPECT_EQ(PngSizeFolder(std::vector<uint8_t>(images.at(48).begin(), images.at(48).begin() + 20)), "");
+  EXPECT_EQ(PngSizeFolder({'M', 'Z'}), "");
 }
 
 TEST(LinuxPaths, AreComparedAsTheyAreAndTheKernelsTreesAreNoFiles) {

@@ -7,6 +7,7 @@
 
 #include "shared/base/errors.h"
 #include "runtime/startup_values.h"
+#include "shared/config/desktop_entry.h"
 #include "shared/package/zip_archive.h"
 #include "tests/unit/test_support.h"
 
@@ -170,6 +171,29 @@ TEST_F(PackJobTest, ADevelopmentBuildCarriesItsDevServer) {
   test::WriteText(dir_.File("dev.txt"), "http://evil.example/");
   job_.extraFiles = {{"VTL.DEV", dir_.File("dev.txt")}};
   ExpectFailure("use --dev-url");
+}
+
+// A Linux program's package carries the app's icon for the desktop, which
+// takes icons from files: the largest image up to 256 pixels of the given
+// icon or the default one. No other file may take its name.
+TEST_F(PackJobTest, ALinuxProgramCarriesItsIconForTheDesktop) {
+  test::WriteText(dir_.File("runtime"),
+                  "\x7f"
+                  "ELF: only its header is read here");
+  job_.runtimePath = dir_.File("runtime");
+  job_.loaderPath.clear();
+  const std::string png = PackedText(kDesktopIconEntry);
+  EXPECT_EQ(PngSizeFolder(std::vector<uint8_t>(png.begin(), png.end())), "256x256");
+  job_.resourceEdits.iconPath = dir_.File("web/index.html");
+  EXPECT_THROW(CollectEntries(job_), EVantrelError) << "not an icon";
+  job_.resourceEdits.iconPath.clear();
+  job_.extraFiles = {{"VTL-ICON.PNG", dir_.File("vtl.ini")}};
+  try {
+    CollectEntries(job_);
+    ADD_FAILURE() << "a file took the icon's entry";
+  } catch (const EVantrelError& error) {
+    EXPECT_NE(std::string(error.what()).find("use --icon"), std::string::npos) << error.what();
+  }
 }
 
 TEST_F(PackJobTest, StartPageIsFoundLikeTheProgramFindsIt) {

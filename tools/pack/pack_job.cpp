@@ -13,10 +13,13 @@
 #include "shared/pe/pe_image.h"
 #include "shared/package/elf_image.h"
 #include "shared/package/zip_archive.h"
+#include "shared/config/desktop_entry.h"
 #include "shared/config/dev_build.h"
 #include "tools/pack/app_config.h"
 #include "tools/pack/app_files.h"
 #include "tools/pack/deb_package.h"
+#include "tools/pack/default_icon.h"
+#include "tools/pack/icon_png.h"
 #include "tools/pack/installers.h"
 #include "tools/pack/page_calls.h"
 #include "tools/pack/file_bytes.h"
@@ -87,6 +90,19 @@ void VerifyPackage(const std::string& path, uint64_t packageStart, const std::ve
   if (!same) throw EVantrelError("The package written to \"" + path + "\" does not read back as written");
 }
 
+// The app's icon for a Linux desktop, which takes it from a file: the
+// largest image of the icon (the default one without --icon) up to 256
+// pixels, as a PNG image.
+PackageEntry DesktopIconEntry(const std::string& iconPath) {
+  if (!iconPath.empty()) RequireFile(iconPath, "Icon");
+  const auto images = IconImagesAsPng(iconPath.empty() ? DefaultIconFile() : ReadFileBytes(iconPath));
+  auto chosen = images.upper_bound(256);
+  if (chosen != images.begin()) --chosen;
+  if (chosen == images.end())
+    throw EVantrelError("The icon \"" + iconPath + "\" holds no square image of 32 bits per pixel or PNG");
+  return {kDesktopIconEntry, iconPath.empty() ? "the default icon" : iconPath, chosen->second};
+}
+
 }  // namespace
 
 bool IsLinuxRuntime(const std::string& path) {
@@ -128,10 +144,14 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
     if (!problem.empty()) throw EVantrelError("--dev-url \"" + job.devUrl + "\" cannot be used: " + problem);
     entries.push_back({kDevUrlEntry, "--dev-url", std::vector<uint8_t>(job.devUrl.begin(), job.devUrl.end())});
   }
+  if (IsLinuxRuntime(job.runtimePath)) entries.push_back(DesktopIconEntry(job.resourceEdits.iconPath));
   for (const auto& [name, path] : job.extraFiles) {
     // Only --dev-url makes a development build.
     if (SameTextIgnoringCase(Utf8ToUtf16(name), Utf8ToUtf16(kDevUrlEntry))) {
       throw EVantrelError(std::string("\"") + kDevUrlEntry + "\" is the packer's own entry: use --dev-url");
+    }
+    if (SameTextIgnoringCase(Utf8ToUtf16(name), Utf8ToUtf16(kDesktopIconEntry))) {
+      throw EVantrelError(std::string("\"") + kDesktopIconEntry + "\" is the packer's own entry: use --icon");
     }
     RequireFile(path, "File");
     entries.push_back({name, path});
