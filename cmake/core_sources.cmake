@@ -55,4 +55,7 @@ set(VANTREL_CORE_SOURCES
   shared/config/desktop_entry.cpp
   shared/config/update_config.cpp
   shared/config/web_address.cpp
+  shared/update/update_version.cpp
+  shared/update/update_manifest.cpp
+  shared/update/update_offer.cpp
 )

@@ -9,6 +9,10 @@ add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES} platform/posix/binary_fi
   shared/bridge/bridge_services_posix.cpp shared/package/program_image_posix.cpp platform/posix/private_folder.cpp
   shared/hosting/child_instance_posix.cpp)
 target_link_libraries(vantrel_core PUBLIC PkgConfig::LIBZIP ZLIB::ZLIB)
+# An update's signature and hash checks, with libsodium.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+add_library(vantrel_update_signature STATIC shared/update/update_signature.cpp)
+target_link_libraries(vantrel_update_signature PUBLIC vantrel_core PkgConfig::SODIUM)
 
 add_subdirectory(tools/pack)
 if(VANTREL_FUZZ)

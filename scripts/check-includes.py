@@ -5,7 +5,8 @@ The layers, lowest first: shared/base (text, errors, strings, streams:
 plain C++), platform (the operating system, COM glue and the WebView2
 declarations), then shared/config (INI, identifiers) and shared/pe (PE
 images, resources, icons) beside each other, shared/package (the ZIP
-package, its cipher and its place in the program file), shared/edge (the
+package, its cipher and its place in the program file), shared/update (the
+release manifest, the choice of an update and its checks), shared/edge (the
 WebView2 control) beside shared/hosting (the host, which sees engines only
 through its browser-engine interface), engines/webview2 (the WebView2
 engine: the control behind that interface) and engines/webkitgtk (the
@@ -28,14 +29,15 @@ ALLOWED = {
     "shared/config": BASE + ["shared/config"],
     "shared/pe": BASE + ["shared/pe"],
     "shared/package": BASE + ["shared/pe", "shared/package"],
+    "shared/update": LOWER + ["shared/update"],
     "shared/edge": LOWER + ["shared/edge"],
     "shared/hosting": LOWER + ["shared/hosting"],
     "engines/webview2": LOWER + ["shared/edge", "shared/hosting", "engines/webview2"],
     "engines/webkitgtk": LOWER + ["shared/hosting", "engines/webkitgtk"],
     "shared/bridge": LOWER + ["shared/hosting", "shared/bridge"],
-    "runtime": LOWER + ["shared/edge", "shared/hosting", "engines/webview2", "engines/webkitgtk", "shared/bridge",
+    "runtime": LOWER + ["shared/update", "shared/edge", "shared/hosting", "engines/webview2", "engines/webkitgtk", "shared/bridge",
                         "runtime"],
-    "tools/pack": LOWER + ["tools/pack"],
+    "tools/pack": LOWER + ["shared/update", "tools/pack"],
     "engines/standin": BASE + ["engines/standin"],
     "engines/standin/scripted": BASE + ["engines/standin", "engines/standin/scripted"],
     "engines/standin/chromium": BASE + ["engines/standin", "engines/standin/chromium"],

@@ -10,7 +10,7 @@ cd "$root"
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(package ini bridge icon resource_server pe_resources)
+[ "${#targets[@]}" -gt 0 ] || targets=(package ini bridge icon resource_server pe_resources update_manifest)
 
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVANTREL_FUZZ=ON >/dev/null

@@ -13,6 +13,9 @@
 #include "shared/package/elf_image.h"
 #include "shared/package/package_password.h"
 #include "tests/unit/test_support.h"
+#include "shared/update/update_manifest.h"
+#include "shared/update/update_offer.h"
+#include "shared/update/update_signature.h"
 #include "tools/pack/update_release.h"
 
 namespace vantrel {
@@ -66,12 +69,12 @@ TEST(UpdateKeys, AreMadeOnceTheSecretOneForItsOwnerAndSignaturesHoldOnlyForTheir
   const std::string bytes = "the program's final bytes";
   const std::string signature = pack::SignUpdate(bytes, key);
   EXPECT_EQ(Base64Decode(signature)->size(), kUpdateSignatureBytes);
-  EXPECT_TRUE(pack::UpdateSignatureHolds(bytes, signature, publicKey));
-  EXPECT_FALSE(pack::UpdateSignatureHolds(bytes + " ", signature, publicKey));
-  EXPECT_FALSE(pack::UpdateSignatureHolds("The program's final bytes", signature, publicKey));
+  EXPECT_TRUE(UpdateSignatureHolds(bytes, signature, publicKey));
+  EXPECT_FALSE(UpdateSignatureHolds(bytes + " ", signature, publicKey));
+  EXPECT_FALSE(UpdateSignatureHolds("The program's final bytes", signature, publicKey));
   const std::string other = pack::MakeUpdateKeys(folder.File("other.key"));
-  EXPECT_FALSE(pack::UpdateSignatureHolds(bytes, signature, other)) << "another key";
-  EXPECT_FALSE(pack::UpdateSignatureHolds(bytes, "AAAA", publicKey));
+  EXPECT_FALSE(UpdateSignatureHolds(bytes, signature, other)) << "another key";
+  EXPECT_FALSE(UpdateSignatureHolds(bytes, "AAAA", publicKey));
 }
 
 TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
@@ -111,11 +114,18 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   EXPECT_EQ(wholeFile, program);
   EXPECT_EQ(aloneFile, std::string(package.begin(), package.end()));
   EXPECT_EQ(whole["size"].GetUint64(), wholeFile.size());
-  EXPECT_EQ(whole["sha256"].GetString(), pack::Sha256Hex(wholeFile));
-  EXPECT_EQ(alone["runtimeSha256"].GetString(), pack::Sha256Hex(runtime));
-  EXPECT_TRUE(pack::UpdateSignatureHolds(wholeFile, whole["signature"].GetString(), publicKey));
-  EXPECT_TRUE(pack::UpdateSignatureHolds(aloneFile, alone["signature"].GetString(), publicKey));
-  EXPECT_FALSE(pack::UpdateSignatureHolds(aloneFile, whole["signature"].GetString(), publicKey));
+  EXPECT_EQ(whole["sha256"].GetString(), Sha256Hex(wholeFile));
+  EXPECT_EQ(alone["runtimeSha256"].GetString(), Sha256Hex(runtime));
+  EXPECT_TRUE(UpdateSignatureHolds(wholeFile, whole["signature"].GetString(), publicKey));
+  EXPECT_TRUE(UpdateSignatureHolds(aloneFile, alone["signature"].GetString(), publicKey));
+  EXPECT_FALSE(UpdateSignatureHolds(aloneFile, whole["signature"].GetString(), publicKey));
+
+  // What a program of the same runtime at 2.0 makes of it: the package alone, kept.
+  const TUpdateManifest read = ParseUpdateManifest(Slurp(result.manifestPath));
+  const TUpdateOffer offer = ChooseUpdate(read, {"com.example.release", "2.0", Sha256Hex(runtime)});
+  ASSERT_TRUE(offer.available && offer.packageOnly);
+  EXPECT_NO_THROW(VerifyUpdateFile(aloneFile, offer.file, publicKey));
+  EXPECT_THROW(VerifyUpdateFile(wholeFile, offer.file, publicKey), EUpdateRefused);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "shared/package/zip_archive.h"
 #include "shared/pe/pe_image.h"
 #include "shared/pe/pe_resources.h"
+#include "shared/update/update_signature.h"
+#include "shared/update/update_version.h"
 #include "tools/pack/file_bytes.h"
 
 namespace fs = std::filesystem;
@@ -78,26 +80,6 @@ std::string ProgramVersion(const std::vector<uint8_t>& program) {
   return found;
 }
 
-// 1 to 4 numbers joined by dots, each 0-65535.
-bool IsVersion(const std::string& text) {
-  size_t parts = 0, digits = 0;
-  unsigned long value = 0;
-  for (const char c : text + ".") {
-    if (c == '.') {
-      if (digits == 0 || value > 65535) return false;
-      ++parts;
-      digits = 0;
-      value = 0;
-    } else if (c >= '0' && c <= '9' && digits < 6) {
-      value = value * 10 + static_cast<unsigned long>(c - '0');
-      ++digits;
-    } else {
-      return false;
-    }
-  }
-  return parts >= 1 && parts <= 4;
-}
-
 std::string JsonFile(const std::string& url, const std::string& bytes, const std::string& signature,
                      const std::string& extra = {}) {
   return "{\"url\": " + JsonQuoteUtf8(url) + ", \"size\": " + std::to_string(bytes.size()) + ", \"sha256\": \"" +
@@ -150,31 +132,6 @@ std::string SignUpdate(const std::string& bytes, const std::string& secretKeyPat
   return Base64Encode(signature);
 }
 
-bool UpdateSignatureHolds(const std::string& bytes, const std::string& signature, const std::string& publicKey) {
-  RequireSodium();
-  const auto rawSignature = Base64Decode(signature);
-  const auto rawKey = Base64Decode(publicKey);
-  if (!rawSignature || rawSignature->size() != crypto_sign_BYTES || !rawKey ||
-      rawKey->size() != crypto_sign_PUBLICKEYBYTES)
-    return false;
-  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(rawSignature->data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                     reinterpret_cast<const unsigned char*>(rawKey->data())) == 0;
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-  RequireSodium();
-  unsigned char hash[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  std::string hex;
-  char digit[3];
-  for (const unsigned char b : hash) {
-    std::snprintf(digit, sizeof digit, "%02x", b);
-    hex += digit;
-  }
-  return hex;
-}
-
 ReleaseResult WriteRelease(const ReleaseJob& job) {
   RequireSodium();
   if (job.baseUrl.empty()) throw EVantrelError("No --base-url given: where the release's files will be served");
@@ -209,7 +166,7 @@ ReleaseResult WriteRelease(const ReleaseJob& job) {
 
   ReleaseResult result;
   result.version = job.version.empty() ? ProgramVersion(file) : job.version;
-  if (!IsVersion(result.version))
+  if (!IsReleaseVersion(result.version))
     throw EVantrelError("The release's version \"" + result.version +
                         "\" is no version X.Y.Z: give --version, or pack with --product-version");
   const std::string stem = fs::u8path(job.programPath).stem().u8string() + "-" + result.version;

@@ -16,10 +16,6 @@ std::string MakeUpdateKeys(const std::string& path);
 
 // The base64 of the raw 64-byte Ed25519 signature of `bytes`.
 std::string SignUpdate(const std::string& bytes, const std::string& secretKeyPath);
-// Whether `signature` (base64) signs `bytes` for `publicKey` (base64).
-bool UpdateSignatureHolds(const std::string& bytes, const std::string& signature, const std::string& publicKey);
-
-std::string Sha256Hex(const std::string& bytes);
 
 struct ReleaseJob {
   std::string keyPath;      // the secret key file

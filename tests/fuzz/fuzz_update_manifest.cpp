@@ -1,0 +1,19 @@
+// The release manifest a program downloads from its author's server (or
+// from whoever answers in its place): any bytes are read or refused with a
+// reason, and a read one leads to an offer or a refusal, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "shared/update/update_manifest.h"
+#include "shared/update/update_offer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vantrel;
+  try {
+    const TUpdateManifest manifest = ParseUpdateManifest(std::string_view(reinterpret_cast<const char*>(data), size));
+    ChooseUpdate(manifest, {manifest.appId, "1.2.3", manifest.package ? manifest.package->runtimeSha256 : ""});
+  } catch (const EUpdateRefused&) {
+  }
+  return 0;
+}
