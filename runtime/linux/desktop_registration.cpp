@@ -42,9 +42,9 @@ void WriteText(const fs::path& path, const std::string& text) { WriteBytes(path,
 // The app's icon in the user's icon theme, one size folder: every size
 // folder is looked through when it goes, whatever size the last one had.
 void ForgetIcons(const fs::path& hicolor, const std::string& fileName) {
-  std::error_code ignored;
-  for (fs::directory_iterator folder(hicolor, ignored), end; !ignored && folder != end; folder.increment(ignored))
-    fs::remove(folder->path() / "apps" / fileName, ignored);
+  std::error_code listing, removing;
+  for (fs::directory_iterator folder(hicolor, listing), end; !listing && folder != end; folder.increment(listing))
+    fs::remove(folder->path() / "apps" / fileName, removing);
 }
 
 // Takes the app out of the user's default handlers (~/.config/mimeapps.list).
