@@ -310,7 +310,7 @@ if (location.search === "?child") {
   fi
 }
 
-test_linux_a_remote_page_in_the_window_cannot_use_the_bridge() {
+test_linux_a_remote_page_in_the_window_reached_through_a_redirect_cannot_use_the_bridge() {
   source "$ROOT/scripts/bridge-functions.sh"
   page_app remote com.vantrel.test.remote '<!DOCTYPE html><meta charset="utf-8"><title>app</title><script>
 if (location.search === "?back") {
@@ -319,10 +319,12 @@ if (location.search === "?back") {
   addEventListener("load", () => { location.href = document.querySelector("meta[name=remote]").content; });
 }
 </script>'
-  # The remote page, served on this machine: it asks the program to close its
-  # window (as the app's own page may), then goes back to the app.
-  mkdir -p "$CASE/site"
-  cat >"$CASE/site/remote.html" <<HTML
+  # The remote page, served on this machine behind a redirect (the server
+  # answers the folder's address without its slash with a 301): it asks the
+  # program to close its window (as the app's own page may) and to write a
+  # file, then goes back to the app.
+  mkdir -p "$CASE/site/hop"
+  cat >"$CASE/site/hop/index.html" <<HTML
 <!DOCTYPE html><meta charset="utf-8"><title>remote</title><script>
 window.chrome.webview.postMessage({ id: ${FN[AppClose]}, uuid: "remote-close", data: {} });
 window.chrome.webview.postMessage({ id: ${FN[WriteTextFile]}, uuid: "remote-write", data: { filePath: "$CASE/written-by-remote.txt", contents: "x" } });
@@ -338,7 +340,7 @@ HTML
   done
   [ -n "$port" ] || { kill "$server"; fail "the local server did not start"; }
   # The app's page learns the remote address from a meta tag.
-  sed -i "s|<title>app</title>|<title>app</title><meta name=\"remote\" content=\"http://127.0.0.1:$port/remote.html\">|" "$CASE/app/index.html"
+  sed -i "s|<title>app</title>|<title>app</title><meta name=\"remote\" content=\"http://127.0.0.1:$port/hop\">|" "$CASE/app/index.html"
   pack_linux "$CASE/app" "[App]\nID=com.vantrel.test.remote\nName=remote\nDirName=app\nIndexHtml=index.html\n"
   start_app
   local title
@@ -348,7 +350,8 @@ HTML
   assert_eq "back 2021.10" "$title" "the app's page after the remote one"
   kill -0 "$APP_PID" || fail "the program ended"
   [ ! -e "$CASE/written-by-remote.txt" ] || fail "the remote page wrote a file through the bridge"
-  grep -q "GET /remote.html" "$CASE/server.log" || fail "the remote page was never loaded"
+  grep -q '"GET /hop HTTP/1.1" 301' "$CASE/server.log" || fail "the redirect was never asked for"
+  grep -q '"GET /hop/ HTTP/1.1" 200' "$CASE/server.log" || fail "the remote page was never loaded"
   kill "$APP_PID"
   wait_app 30
 }
