@@ -96,6 +96,16 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   pack::ReleaseJob job{key, programPath, "https://example.com/notes", folder.File("out"), "", "Fixes"};
   EXPECT_THROW(pack::WriteRelease(job), EVantrelError) << "a Linux program carries no version text";
   job.version = "2.1.0";
+  // An address the programs would refuse to download from: nothing written.
+  job.baseUrl = "http://example.com/notes";
+  try {
+    pack::WriteRelease(job);
+    ADD_FAILURE() << "a release at a plain http address was written";
+  } catch (const EVantrelError& error) {
+    EXPECT_NE(std::string(error.what()).find("use https: no release written"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::ifstream(folder.File("out/latest.json")).good());
+  job.baseUrl = "https://example.com/notes";
   const pack::ReleaseResult result = pack::WriteRelease(job);
   EXPECT_EQ(result.programSize, program.size());
   EXPECT_EQ(result.packageSize, package.size());

@@ -21,6 +21,7 @@
 #include "shared/package/zip_archive.h"
 #include "shared/pe/pe_image.h"
 #include "shared/pe/pe_resources.h"
+#include "shared/update/update_manifest.h"
 #include "shared/update/update_signature.h"
 #include "shared/update/update_version.h"
 #include "tools/pack/file_bytes.h"
@@ -193,6 +194,15 @@ ReleaseResult WriteRelease(const ReleaseJob& job) {
                                         ", \"runtimeSha256\": \"" + Sha256Hex(program.substr(0, runtimeEnd)) + "\"");
   }
   manifest += "\n}\n";
+  // Read back as the programs will read it: a release they would refuse
+  // (an http address off this machine, say) is never written.
+  try {
+    const TUpdateManifest read = ParseUpdateManifest(manifest);
+    VerifyUpdateFile(program, read.program, publicKey);
+    if (read.package) VerifyUpdateFile(package, *read.package, publicKey);
+  } catch (const EUpdateRefused& refused) {
+    throw EVantrelError(std::string(refused.what()) + ": no release written");
+  }
 
   fs::create_directories(fs::u8path(job.outDir));
   const fs::path out = fs::u8path(job.outDir);
