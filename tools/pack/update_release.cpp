@@ -174,28 +174,25 @@ ReleaseResult WriteRelease(const ReleaseJob& job) {
   const std::string extension = fs::u8path(job.programPath).extension().u8string();
   const std::string base = job.baseUrl.back() == '/' ? job.baseUrl : job.baseUrl + "/";
 
-  // Each signature is made over the final bytes and checked before anything is written.
+  // Each signature is made over the final bytes (and checked with the
+  // manifest below, before anything is written).
   const std::string programSignature = SignUpdate(program, job.keyPath);
-  if (!UpdateSignatureHolds(program, programSignature, publicKey))
-    throw EVantrelError("The program's signature does not verify: no release written");
   std::string manifest = "{\n  \"appId\": " + JsonQuoteUtf8(appId) +
                          ",\n  \"version\": " + JsonQuoteUtf8(result.version) +
                          ",\n  \"notes\": " + JsonQuoteUtf8(job.notes) + ",\n  \"date\": \"" + UtcNow() +
                          "\",\n  \"program\": " + JsonFile(base + stem + extension, program, programSignature);
   // The package alone fits a runtime identical to the one it was packed
   // with; a signed program is replaced whole (its signature covers all).
-  std::string packageSignature;
   if (!certificate) {
-    packageSignature = SignUpdate(package, job.keyPath);
-    if (!UpdateSignatureHolds(package, packageSignature, publicKey))
-      throw EVantrelError("The package's signature does not verify: no release written");
+    const std::string packageSignature = SignUpdate(package, job.keyPath);
     manifest +=
         ",\n  \"package\": " + JsonFile(base + stem + ".package", package, packageSignature,
                                         ", \"runtimeSha256\": \"" + Sha256Hex(program.substr(0, runtimeEnd)) + "\"");
   }
   manifest += "\n}\n";
-  // Read back as the programs will read it: a release they would refuse
-  // (an http address off this machine, say) is never written.
+  // Read back as the programs will read it, each file checked against it
+  // (size, hash, signature by this key): a release they would refuse (an
+  // http address off this machine, say) is never written.
   try {
     const TUpdateManifest read = ParseUpdateManifest(manifest);
     VerifyUpdateFile(program, read.program, publicKey);
