@@ -48,7 +48,8 @@ TEST_F(PackInspectTest, ReportsWhatThePackagedProgramCarries) {
   const auto runtimeSize = fs::file_size(VANTREL_RUNTIME_EXE);
   ExpectHas(report, "Package: ");
   ExpectHas(report, "Signature: none");
-  ExpectHas(report, "Entries: 2");
+  ExpectHas(report, "Entries: 3");
+  ExpectHas(report, "App version: 2.1.0.0\n");  // its ProductVersion
   ExpectHas(report, "  deflated           11           23  web/index.html");  // text is deflated by type
   ExpectHas(report, "vtl.ini:\n  [App]\n  ID=com.example.inspect\n");
   ExpectHas(report, "Icon MAINICON (language 1033): ");
@@ -80,7 +81,7 @@ TEST_F(PackInspectTest, ASignatureAfterThePackageIsShownAndNotReadAsPackage) {
   // The same package as before signing.
   const auto packageLine = [](const std::string& text) { return text.substr(text.find("Package:"), 40); };
   EXPECT_EQ(packageLine(signedReport), packageLine(report));
-  ExpectHas(signedReport, "Entries: 2");
+  ExpectHas(signedReport, "Entries: 3");
 }
 
 TEST_F(PackInspectTest, AProgramWithoutPackageIsNamed) {

@@ -8,6 +8,7 @@
 #include "shared/base/errors.h"
 #include "runtime/startup_values.h"
 #include "shared/config/desktop_entry.h"
+#include "shared/update/app_version.h"
 #include "shared/package/zip_archive.h"
 #include "tests/unit/test_support.h"
 
@@ -81,7 +82,7 @@ TEST_F(PackJobTest, OutputIsTheRuntimeFollowedByAReadablePackage) {
   zip.SetPassword(kPackagePassword);
   zip.Open(stream);
   EXPECT_EQ(zip.EntryNames(),
-            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "site/css/site.css", "site/index.html"}));
+            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt", "site/css/site.css", "site/index.html"}));
   TMemoryStream page;
   ASSERT_TRUE(zip.Extract(std::string("site/index.html"), page));
   EXPECT_EQ(std::string(page.Bytes().begin(), page.Bytes().end()), "<h1>hi</h1>");
@@ -196,6 +197,25 @@ TEST_F(PackJobTest, ALinuxProgramCarriesItsIconForTheDesktop) {
   }
 }
 
+// The app's version for its updates lives in the package: --app-version,
+// else the ProductVersion text, else 1.0.0.0; never what is no version.
+TEST_F(PackJobTest, ThePackageCarriesTheAppsVersion) {
+  EXPECT_EQ(PackedText(kAppVersionEntry), "1.0.0.0");
+  TExeVersionTexts texts;
+  texts.ProductVersion = u"1.4.2.0";
+  job_.resourceEdits.version = texts;
+  EXPECT_EQ(PackedText(kAppVersionEntry), "1.4.2.0");
+  job_.appVersion = "2.0.1";
+  EXPECT_EQ(PackedText(kAppVersionEntry), "2.0.1");
+  for (const char* bad : {"2.0.x", "1.2.3.4.5", "70000"}) {
+    job_.appVersion = bad;
+    ExpectFailure("give --app-version");
+  }
+  job_.appVersion.clear();
+  job_.extraFiles = {{"Vtl-Version.txt", dir_.File("vtl.ini")}};
+  ExpectFailure("use --app-version");
+}
+
 TEST_F(PackJobTest, StartPageIsFoundLikeTheProgramFindsIt) {
   test::WriteText(dir_.File("vtl.ini"), "[App]\nID=x\nName=X\nDirName=site\nIndexHtml=CSS/Site.css?v=2#top\n");
   EXPECT_NO_THROW(CollectEntries(job_));
@@ -205,7 +225,7 @@ TEST_F(PackJobTest, LoaderIsRequiredUnlessTheProgramReliesOnAnInstalledOne) {
   job_.loaderPath.clear();
   ExpectFailure("No loader library given");
   job_.noLoader = true;
-  EXPECT_EQ(PackedNames(), (std::vector<std::string>{"vtl.ini", "site/css/site.css", "site/index.html"}));
+  EXPECT_EQ(PackedNames(), (std::vector<std::string>{"vtl.ini", "vtl-version.txt", "site/css/site.css", "site/index.html"}));
 }
 
 TEST_F(PackJobTest, UnknownKeysAreWarnedAboutButPacked) {
@@ -275,7 +295,7 @@ TEST_F(PackJobTest, AnEarlierOutputInsideTheAppFolderIsNeverPacked) {
   RunPackJob(job_);
   EXPECT_EQ(fs::file_size(job_.outputPath), first);
   EXPECT_EQ(PackedNames(),
-            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "site/css/site.css", "site/index.html"}));
+            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt", "site/css/site.css", "site/index.html"}));
 }
 
 class PackJobLinkTest : public PackJobTest {
@@ -290,7 +310,7 @@ class PackJobLinkTest : public PackJobTest {
 TEST_F(PackJobLinkTest, LinksInsideArePackedUnderTheirOwnNames) {
   fs::create_symlink("css/site.css", dir_.File("web/copy.css"));
   fs::create_directory_symlink("css", dir_.File("web/styles"));
-  EXPECT_EQ(PackedNames(), (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "site/copy.css",
+  EXPECT_EQ(PackedNames(), (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt", "site/copy.css",
                                                      "site/css/site.css", "site/index.html", "site/styles/site.css"}));
   EXPECT_EQ(PackedText("site/copy.css"), "body{}");
   EXPECT_EQ(PackedText("site/styles/site.css"), "body{}");

@@ -87,15 +87,15 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   ASSERT_TRUE(imageEnd);
   runtime.resize(static_cast<size_t>(*imageEnd));
   const auto package = test::MakePackage(
-      {{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\n"}, {"app/index.html", "<p>v2"}},
+      {{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\n"},
+       {"app/index.html", "<p>v2"},
+       {"vtl-version.txt", "2.1.0"}},
       kPackagePassword, true);
   const std::string program = runtime + std::string(package.begin(), package.end());
   const std::string programPath = folder.File("Notes");
   std::ofstream(programPath, std::ios::binary) << program;
 
-  pack::ReleaseJob job{key, programPath, "https://example.com/notes", folder.File("out"), "", "Fixes"};
-  EXPECT_THROW(pack::WriteRelease(job), EVantrelError) << "a Linux program carries no version text";
-  job.version = "2.1.0";
+  pack::ReleaseJob job{key, programPath, "https://example.com/notes", folder.File("out"), "Fixes"};
   // An address the programs would refuse to download from: nothing written.
   job.baseUrl = "http://example.com/notes";
   try {
@@ -136,6 +136,21 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   ASSERT_TRUE(offer.available && offer.packageOnly);
   EXPECT_NO_THROW(VerifyUpdateFile(aloneFile, offer.file, publicKey));
   EXPECT_THROW(VerifyUpdateFile(wholeFile, offer.file, publicKey), EUpdateRefused);
+
+  // A program packed before the app's version was stored: no release, as
+  // the programs it would reach could not tell that it is newer.
+  const auto unversioned =
+      test::MakePackage({{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\n"},
+                         {"app/index.html", "<p>v2"}},
+                        kPackagePassword, true);
+  std::ofstream(programPath, std::ios::binary | std::ios::trunc)
+      << runtime << std::string(unversioned.begin(), unversioned.end());
+  try {
+    pack::WriteRelease(job);
+    ADD_FAILURE() << "a release without a version was written";
+  } catch (const EVantrelError& error) {
+    EXPECT_NE(std::string(error.what()).find("carries no app version"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace

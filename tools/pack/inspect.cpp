@@ -6,6 +6,7 @@
 
 #include "shared/base/errors.h"
 #include "shared/config/dev_build.h"
+#include "shared/update/app_version.h"
 #include "platform/mapped_file.h"
 #include "shared/package/package_password.h"
 #include "shared/package/package_bounds.h"
@@ -115,6 +116,8 @@ std::string InspectProgram(const std::string& path) {
   if (archive.Extract(std::string(kDevUrlEntry), dev, 4096)) {
     out += "Development build of " + std::string(reinterpret_cast<const char*>(dev.Data()), dev.Size()) + "\n";
   }
+  const std::string appVersion = ReadAppVersion(archive);
+  out += "App version: " + (appVersion.empty() ? std::string("none (no updates can tell it)") : appVersion) + "\n";
 
   try {
     // The resources lie inside the image: the package need not be read.

@@ -47,7 +47,7 @@ const char kUsage[] =
     "       vantrel-pack init DIR                          a small working app to start from\n"
     "       vantrel-pack keys                              the vtl.ini keys (a Markdown table)\n"
     "       vantrel-pack keygen --out FILE                 an Ed25519 key pair for signed updates\n"
-    "       vantrel-pack release --key FILE --program APP --base-url URL --out DIR [--version X.Y.Z] [--notes TEXT]\n"
+    "       vantrel-pack release --key FILE --program APP --base-url URL --out DIR [--notes TEXT]\n"
     "                                                      update files and their signed manifest latest.json\n"
     "\n"
     "Puts vtl.ini, the loader, the installer and every file of DIR (under NAME, by default\n"
@@ -255,6 +255,8 @@ int Main(const std::vector<std::string>& args) {
       job.deflate = false;
     else if (arg == "--dev-url")
       job.devUrl = value("--dev-url");
+    else if (arg == "--app-version")
+      job.appVersion = value("--app-version");
     else if (arg == "--setup")
       job.setupPath = value("--setup");
     else if (arg == "--msi")

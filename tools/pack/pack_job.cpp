@@ -14,6 +14,8 @@
 #include "shared/package/elf_image.h"
 #include "shared/package/zip_archive.h"
 #include "shared/config/desktop_entry.h"
+#include "shared/update/app_version.h"
+#include "shared/update/update_version.h"
 #include "shared/config/dev_build.h"
 #include "tools/pack/app_config.h"
 #include "tools/pack/app_files.h"
@@ -103,6 +105,19 @@ PackageEntry DesktopIconEntry(const std::string& iconPath) {
   return {kDesktopIconEntry, iconPath.empty() ? "the default icon" : iconPath, chosen->second};
 }
 
+// The app's version for its updates: --app-version, else the program's
+// ProductVersion text, else 1.0.0.0.
+PackageEntry AppVersionEntry(const PackJob& job) {
+  std::string version = job.appVersion;
+  if (version.empty() && job.resourceEdits.version)
+    version = Utf16ToUtf8(job.resourceEdits.version->ProductVersion);
+  if (version.empty()) version = "1.0.0.0";
+  if (!IsReleaseVersion(version))
+    throw EVantrelError("The app's version \"" + version +
+                        "\" is no version X.Y.Z (one to four numbers up to 65535): give --app-version");
+  return {kAppVersionEntry, "--app-version", std::vector<uint8_t>(version.begin(), version.end())};
+}
+
 }  // namespace
 
 bool IsLinuxRuntime(const std::string& path) {
@@ -145,6 +160,7 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
     entries.push_back({kDevUrlEntry, "--dev-url", std::vector<uint8_t>(job.devUrl.begin(), job.devUrl.end())});
   }
   if (IsLinuxRuntime(job.runtimePath)) entries.push_back(DesktopIconEntry(job.resourceEdits.iconPath));
+  entries.push_back(AppVersionEntry(job));
   for (const auto& [name, path] : job.extraFiles) {
     // Only --dev-url makes a development build.
     if (SameTextIgnoringCase(Utf8ToUtf16(name), Utf8ToUtf16(kDevUrlEntry))) {
@@ -152,6 +168,9 @@ std::vector<PackageEntry> CollectEntries(const PackJob& job) {
     }
     if (SameTextIgnoringCase(Utf8ToUtf16(name), Utf8ToUtf16(kDesktopIconEntry))) {
       throw EVantrelError(std::string("\"") + kDesktopIconEntry + "\" is the packer's own entry: use --icon");
+    }
+    if (SameTextIgnoringCase(Utf8ToUtf16(name), Utf8ToUtf16(kAppVersionEntry))) {
+      throw EVantrelError(std::string("\"") + kAppVersionEntry + "\" is the packer's own entry: use --app-version");
     }
     RequireFile(path, "File");
     entries.push_back({name, path});

@@ -31,6 +31,7 @@ struct PackJob {
   std::string msiPath;          // when given, a Windows Installer package (wixl) is made too
   std::string debPath;          // when given (Linux runtime), a Debian package (dpkg-deb) is made too
   std::string devUrl;           // when given, a development build opening this dev server
+  std::string appVersion;       // the app's version for updates; default: --product-version's, else 1.0.0.0
   std::function<void(const std::string& phase, uint64_t done, uint64_t total)> onProgress;
   std::function<void(const std::string& text)> onWarning;  // things worth a look that do not stop packing
 };

@@ -9,7 +9,7 @@ namespace vantrel::pack {
 namespace {
 constexpr char kKeygenUsage[] = "Usage: vantrel-pack keygen --out FILE\n";
 constexpr char kReleaseUsage[] =
-    "Usage: vantrel-pack release --key FILE --program APP --base-url URL --out DIR [--version X.Y.Z] [--notes TEXT]\n";
+    "Usage: vantrel-pack release --key FILE --program APP --base-url URL --out DIR [--notes TEXT]\n";
 }  // namespace
 
 int KeygenCommand(const std::vector<std::string>& args) {
@@ -45,8 +45,6 @@ int ReleaseCommand(const std::vector<std::string>& args) {
       job.baseUrl = value;
     else if (name == "--out")
       job.outDir = value;
-    else if (name == "--version")
-      job.version = value;
     else if (name == "--notes")
       job.notes = value;
     else {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 
 #include "shared/base/base64.h"
 #include "shared/base/errors.h"
@@ -20,10 +19,9 @@
 #include "shared/package/package_password.h"
 #include "shared/package/zip_archive.h"
 #include "shared/pe/pe_image.h"
-#include "shared/pe/pe_resources.h"
+#include "shared/update/app_version.h"
 #include "shared/update/update_manifest.h"
 #include "shared/update/update_signature.h"
-#include "shared/update/update_version.h"
 #include "tools/pack/file_bytes.h"
 
 namespace fs = std::filesystem;
@@ -58,27 +56,6 @@ std::string PublicKeyOf(const std::string& secretKey) {
   crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey.data()),
                                reinterpret_cast<const unsigned char*>(secretKey.data()));
   return publicKey;
-}
-
-// The ProductVersion text of a Windows program's version resource, if any.
-std::string ProgramVersion(const std::vector<uint8_t>& program) {
-  std::string found;
-  const std::function<void(const TVersionNode&)> search = [&](const TVersionNode& node) {
-    if (node.type == 1 && node.children.empty() && node.key == u"ProductVersion") {
-      std::u16string text = node.Text();
-      text = text.substr(0, text.find(u'\0'));
-      text.erase(text.find_last_not_of(u' ') + 1);
-      found = Utf16ToUtf8(text);
-    }
-    for (const auto& child : node.children) search(child);
-  };
-  try {
-    for (const TPeResource& resource : ReadPeResources(program))
-      if (resource.typeId == 16) search(ParseVersionBlock(resource.data));
-  } catch (const EVantrelError&) {
-    return {};
-  }
-  return found;
 }
 
 std::string JsonFile(const std::string& url, const std::string& bytes, const std::string& signature,
@@ -150,8 +127,9 @@ ReleaseResult WriteRelease(const ReleaseJob& job) {
   if (packageEnd <= runtimeEnd) throw EVantrelError("\"" + job.programPath + "\" carries no package");
   const std::string package = program.substr(runtimeEnd, packageEnd - runtimeEnd);
 
-  // The app the release is for, from the package itself.
+  // The app the release is for and its version, from the package itself.
   std::string appId;
+  ReleaseResult result;
   {
     auto bytes = std::make_shared<std::vector<uint8_t>>(package.begin(), package.end());
     TZipArchive archive;
@@ -163,13 +141,12 @@ ReleaseResult WriteRelease(const ReleaseJob& job) {
     TMemIniFile config;
     config.SetStrings(SplitLines(DecodeTextWithBom(ini.Data(), ini.Size())));
     appId = Utf16ToUtf8(ConfigText(config, "ID"));
+    result.version = ReadAppVersion(archive);
+    if (result.version.empty())
+      throw EVantrelError("\"" + job.programPath +
+                          "\" carries no app version: pack it again with this packer (--app-version X.Y.Z)");
   }
 
-  ReleaseResult result;
-  result.version = job.version.empty() ? ProgramVersion(file) : job.version;
-  if (!IsReleaseVersion(result.version))
-    throw EVantrelError("The release's version \"" + result.version +
-                        "\" is no version X.Y.Z: give --version, or pack with --product-version");
   const std::string stem = fs::u8path(job.programPath).stem().u8string() + "-" + result.version;
   const std::string extension = fs::u8path(job.programPath).extension().u8string();
   const std::string base = job.baseUrl.back() == '/' ? job.baseUrl : job.baseUrl + "/";

@@ -1,5 +1,6 @@
 #pragma once
-// Releases an app updates itself from: an Ed25519 key pair (libsodium), and
+// Releases an app updates itself from (their version is the one the
+// packer stored in the program's package): an Ed25519 key pair (libsodium), and
 // a release folder holding the update files and their manifest latest.json,
 // each file signed over its final bytes (after Authenticode signing) and
 // checked against the public key before the manifest is written.
@@ -22,7 +23,6 @@ struct ReleaseJob {
   std::string programPath;  // the packed program as users get it
   std::string baseUrl;      // where DIR's files will be served, e.g. https://example.com/app/
   std::string outDir;
-  std::string version;  // X.Y.Z[.W]; empty: the program's ProductVersion text
   std::string notes;
 };
 
