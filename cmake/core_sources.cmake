@@ -59,4 +59,5 @@ set(VANTREL_CORE_SOURCES
   shared/update/update_manifest.cpp
   shared/update/update_offer.cpp
   shared/update/app_version.cpp
+  shared/update/update_journal.cpp
 )

@@ -11,7 +11,8 @@ add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES} platform/posix/binary_fi
 target_link_libraries(vantrel_core PUBLIC PkgConfig::LIBZIP ZLIB::ZLIB)
 # An update's signature and hash checks, with libsodium.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-add_library(vantrel_update_signature STATIC shared/update/update_signature.cpp)
+add_library(vantrel_update_signature STATIC shared/update/update_signature.cpp shared/update/updater.cpp
+            shared/update/update_startup.cpp)
 target_link_libraries(vantrel_update_signature PUBLIC vantrel_core PkgConfig::SODIUM)
 
 add_subdirectory(tools/pack)

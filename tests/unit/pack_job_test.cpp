@@ -81,8 +81,8 @@ TEST_F(PackJobTest, OutputIsTheRuntimeFollowedByAReadablePackage) {
   TZipArchive zip;
   zip.SetPassword(kPackagePassword);
   zip.Open(stream);
-  EXPECT_EQ(zip.EntryNames(),
-            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt", "site/css/site.css", "site/index.html"}));
+  EXPECT_EQ(zip.EntryNames(), (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt",
+                                                        "site/css/site.css", "site/index.html"}));
   TMemoryStream page;
   ASSERT_TRUE(zip.Extract(std::string("site/index.html"), page));
   EXPECT_EQ(std::string(page.Bytes().begin(), page.Bytes().end()), "<h1>hi</h1>");
@@ -225,7 +225,8 @@ TEST_F(PackJobTest, LoaderIsRequiredUnlessTheProgramReliesOnAnInstalledOne) {
   job_.loaderPath.clear();
   ExpectFailure("No loader library given");
   job_.noLoader = true;
-  EXPECT_EQ(PackedNames(), (std::vector<std::string>{"vtl.ini", "vtl-version.txt", "site/css/site.css", "site/index.html"}));
+  EXPECT_EQ(PackedNames(),
+            (std::vector<std::string>{"vtl.ini", "vtl-version.txt", "site/css/site.css", "site/index.html"}));
 }
 
 TEST_F(PackJobTest, UnknownKeysAreWarnedAboutButPacked) {
@@ -294,8 +295,8 @@ TEST_F(PackJobTest, AnEarlierOutputInsideTheAppFolderIsNeverPacked) {
   const auto first = fs::file_size(job_.outputPath);
   RunPackJob(job_);
   EXPECT_EQ(fs::file_size(job_.outputPath), first);
-  EXPECT_EQ(PackedNames(),
-            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt", "site/css/site.css", "site/index.html"}));
+  EXPECT_EQ(PackedNames(), (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt",
+                                                     "site/css/site.css", "site/index.html"}));
 }
 
 class PackJobLinkTest : public PackJobTest {
@@ -310,8 +311,9 @@ class PackJobLinkTest : public PackJobTest {
 TEST_F(PackJobLinkTest, LinksInsideArePackedUnderTheirOwnNames) {
   fs::create_symlink("css/site.css", dir_.File("web/copy.css"));
   fs::create_directory_symlink("css", dir_.File("web/styles"));
-  EXPECT_EQ(PackedNames(), (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt", "site/copy.css",
-                                                     "site/css/site.css", "site/index.html", "site/styles/site.css"}));
+  EXPECT_EQ(PackedNames(),
+            (std::vector<std::string>{"vtl.ini", "WebView2LoaderWin64.dll", "vtl-version.txt", "site/copy.css",
+                                      "site/css/site.css", "site/index.html", "site/styles/site.css"}));
   EXPECT_EQ(PackedText("site/copy.css"), "body{}");
   EXPECT_EQ(PackedText("site/styles/site.css"), "body{}");
   RunPackJob(job_);  // no name is packed twice

@@ -86,11 +86,11 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   const auto imageEnd = ElfImageEnd(reinterpret_cast<const uint8_t*>(runtime.data()), runtime.size());
   ASSERT_TRUE(imageEnd);
   runtime.resize(static_cast<size_t>(*imageEnd));
-  const auto package = test::MakePackage(
-      {{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\n"},
-       {"app/index.html", "<p>v2"},
-       {"vtl-version.txt", "2.1.0"}},
-      kPackagePassword, true);
+  const auto package =
+      test::MakePackage({{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\n"},
+                         {"app/index.html", "<p>v2"},
+                         {"vtl-version.txt", "2.1.0"}},
+                        kPackagePassword, true);
   const std::string program = runtime + std::string(package.begin(), package.end());
   const std::string programPath = folder.File("Notes");
   std::ofstream(programPath, std::ios::binary) << program;
@@ -139,10 +139,9 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
 
   // A program packed before the app's version was stored: no release, as
   // the programs it would reach could not tell that it is newer.
-  const auto unversioned =
-      test::MakePackage({{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\n"},
-                         {"app/index.html", "<p>v2"}},
-                        kPackagePassword, true);
+  const auto unversioned = test::MakePackage(
+      {{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\n"}, {"app/index.html", "<p>v2"}},
+      kPackagePassword, true);
   std::ofstream(programPath, std::ios::binary | std::ios::trunc)
       << runtime << std::string(unversioned.begin(), unversioned.end());
   try {
