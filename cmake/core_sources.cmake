@@ -32,6 +32,7 @@ set(VANTREL_CORE_SOURCES
   runtime/main_window_config.cpp
   runtime/remembered_window.cpp
   runtime/host_wiring.cpp
+  runtime/updater_wiring.cpp
   shared/base/command_line.cpp
   shared/config/app_id.cpp
   shared/package/package_bounds.cpp
@@ -41,6 +42,7 @@ set(VANTREL_CORE_SOURCES
   shared/bridge/bridge_members.cpp
   shared/bridge/bridge_files.cpp
   shared/bridge/browser_external_module.cpp
+  shared/bridge/updater_calls.cpp
   shared/bridge/file_scope.cpp
   shared/bridge/file_transfers.cpp
   shared/bridge/key_value_store.cpp
@@ -60,4 +62,7 @@ set(VANTREL_CORE_SOURCES
   shared/update/update_offer.cpp
   shared/update/app_version.cpp
   shared/update/update_journal.cpp
+  shared/update/update_signature.cpp
+  shared/update/updater.cpp
+  shared/update/update_startup.cpp
 )

@@ -8,12 +8,9 @@ add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES} platform/posix/binary_fi
   platform/posix/mapped_file_posix.cpp platform/posix/swallowed_errors_posix.cpp platform/posix/random_bytes_posix.cpp
   shared/bridge/bridge_services_posix.cpp shared/package/program_image_posix.cpp platform/posix/private_folder.cpp
   shared/hosting/child_instance_posix.cpp)
-target_link_libraries(vantrel_core PUBLIC PkgConfig::LIBZIP ZLIB::ZLIB)
-# An update's signature and hash checks, with libsodium.
+# libsodium: an update's signature and hash checks.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-add_library(vantrel_update_signature STATIC shared/update/update_signature.cpp shared/update/updater.cpp
-            shared/update/update_startup.cpp)
-target_link_libraries(vantrel_update_signature PUBLIC vantrel_core PkgConfig::SODIUM)
+target_link_libraries(vantrel_core PUBLIC PkgConfig::LIBZIP ZLIB::ZLIB PkgConfig::SODIUM)
 
 add_subdirectory(tools/pack)
 if(VANTREL_FUZZ)

@@ -17,6 +17,8 @@ endfunction()
 vantrel_import_mingw_library(libzip_static VANTREL_LIBZIP_PREFIX zip "z;bcrypt;advapi32" scripts/build-libzip-mingw.sh)
 set_property(TARGET libzip_static PROPERTY INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC)
 vantrel_import_mingw_library(minizip_static VANTREL_MINIZIP_PREFIX minizip "z" scripts/build-minizip-mingw.sh)
+vantrel_import_mingw_library(libsodium_static VANTREL_LIBSODIUM_PREFIX sodium "advapi32" scripts/build-libsodium-mingw.sh)
+set_property(TARGET libsodium_static PROPERTY INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 
 # RapidJSON is header-only: its Debian headers are used through a folder that
 # holds nothing else, so no other Linux header can be picked up.
@@ -39,7 +41,7 @@ add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES}
   platform/win32/random_bytes_win32.cpp
   platform/win32/win_text.cpp
 )
-target_link_libraries(vantrel_core PUBLIC libzip_static advapi32 bcrypt)
+target_link_libraries(vantrel_core PUBLIC libzip_static libsodium_static advapi32 bcrypt)
 target_include_directories(vantrel_core SYSTEM PUBLIC "${VANTREL_RAPIDJSON_INCLUDE}")
 
 # Windows-only services shared by the program and the Windows test programs.
@@ -59,8 +61,9 @@ add_library(vantrel_win32 STATIC
   platform/win32/handle_paths.cpp
   shared/hosting/child_instance_win32.cpp
   platform/win32/ui_thread_queue.cpp
+  shared/update/update_system_win32.cpp
 )
-target_link_libraries(vantrel_win32 PUBLIC vantrel_core bcrypt version shell32 shlwapi ole32 oleaut32 user32 gdi32 advapi32 comctl32 windowscodecs uuid)
+target_link_libraries(vantrel_win32 PUBLIC vantrel_core bcrypt version shell32 shlwapi ole32 oleaut32 user32 gdi32 advapi32 comctl32 windowscodecs uuid winhttp)
 
 add_subdirectory(runtime)
 add_subdirectory(tools/pack)

@@ -151,17 +151,30 @@
       "delete": function (args) { return window.vtl.call(90003, args); },
       keys: function () { return window.vtl.call(90004, {}); }
     },
+    updater: {
+      check: function () { return window.vtl.call(100001, {}); },
+      install: function () { return window.vtl.call(100002, {}); },
+      restartLater: function () { return window.vtl.call(100003, {}); },
+      lastResult: function () { return window.vtl.call(100004, {}); }
+    },
     events: {
       onCloseQuery: function () { window.vtl.app.close(); },
       // Set by the page: function ({args, cwd}) for each later launch of the app.
-      onSecondInstance: null
+      onSecondInstance: null,
+      // Set by the page: function ({received, total}) while an update downloads.
+      onUpdateProgress: null
     }
   };
   // Events the host sends as data ({event: ...}), heard for the page's life.
   window.chrome.webview.addEventListener("message", function (event) {
     var data = event.data;
-    if (!data || data.event !== "secondInstance") return;
-    var handler = window.vtl.events.onSecondInstance;
-    if (typeof handler === "function") handler({ args: data.args, cwd: data.cwd });
+    if (!data) return;
+    if (data.event === "secondInstance") {
+      var handler = window.vtl.events.onSecondInstance;
+      if (typeof handler === "function") handler({ args: data.args, cwd: data.cwd });
+    } else if (data.event === "updateProgress") {
+      var progress = window.vtl.events.onUpdateProgress;
+      if (typeof progress === "function") progress({ received: data.received, total: data.total });
+    }
   });
 })();

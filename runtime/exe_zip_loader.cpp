@@ -5,6 +5,7 @@
 #include "shared/config/config_keys.h"
 #include "shared/base/errors.h"
 #include "runtime/localized_messages.h"
+#include "runtime/updater_wiring.h"
 #include "shared/edge/edge_loader_path.h"
 #include "shared/config/app_id.h"
 #include "shared/config/associations.h"
@@ -139,6 +140,13 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
   values.BrowserDataDirPath = values.AppDataDirPath + host.BrowserDataFolderName() + separator;
   EdgeLoaderPath = values.BrowserDataDirPath + u"WebView2LoaderWin64.dll";
   host.ForceDirectories(values.BrowserDataDirPath);
+
+  // An update under way goes on before anything is shown: this process
+  // may hand the program's place over, or take it, and end here.
+  if (IUpdateSystem* updates = host.UpdateSystem();
+      updates && !HasChildInstanceArguments(host.CommandLineArgs(), values.AppID) &&
+      RunUpdateStart(*updates, values, program.ExePath(), host.CommandLineArgs()) == TUpdateStartAction::Exit)
+    throw EProcessExit{0};
 
   // 11. Browser runtime; ends the process unless the runtime is there.
   host.ProvisionBrowserRuntime(values);

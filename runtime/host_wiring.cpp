@@ -1,9 +1,30 @@
 #include "runtime/host_wiring.h"
 
+#include <utility>
+
 #include "shared/config/config_keys.h"
 #include "shared/hosting/app_origin.h"
+#include "runtime/updater_wiring.h"
 
 namespace vantrel {
+
+namespace {
+void WireUpdater(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring) {
+  if (wiring.values.ChildInstance) return;  // a window's own process never updates the program
+  std::string offReason;
+  TUpdaterWiring updater{wiring.updateSystem, wiring.args, wiring.runOnUiThread,
+                         [&bridge](const std::string& json) { bridge.PostAppEvent(json); }, wiring.endProgram};
+  bridge.SetUpdater(MakeUpdaterCalls(wiring.values, std::move(updater), offReason), offReason);
+  // A new version proves itself with its first page: its update is done.
+  if (IUpdateSystem* system = wiring.updateSystem) {
+    const std::string journal = UpdateJournalPath(wiring.values);
+    form.SetOnAppPageShown([system, journal, confirmed = false]() mutable {
+      if (std::exchange(confirmed, true)) return;
+      ConfirmUpdateStarted(*system, journal);
+    });
+  }
+}
+}  // namespace
 
 void WireHostAndBridge(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring) {
   TStartupValues& values = wiring.values;
@@ -37,6 +58,7 @@ void WireHostAndBridge(TBrowserFormCore& form, TBrowserExternalModule& bridge, c
   bridge.SetProgramArguments(values.ChildInstance ? std::vector<ustring>() : wiring.args);
   // Files' bytes travel by fetch to the bridge's own address, outside its JSON.
   form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
+  WireUpdater(form, bridge, wiring);
   form.SetStartPageURL(MainWindowStartPage(values.ChildInstance ? wiring.args : std::vector<ustring>(), values.AppID,
                                            values.AppIndexHtml, wiring.secureOrigin, values.DevUrl));
 }

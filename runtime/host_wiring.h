@@ -4,12 +4,14 @@
 // documents are its own, the bridge's services and arguments, file
 // transfers, the start page. What belongs to the window (its title, closing,
 // failures) each window wires itself.
+#include <functional>
 #include <vector>
 
 #include "runtime/main_window_config.h"
 #include "runtime/startup_values.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/hosting/browser_form_core.h"
+#include "shared/update/update_system.h"
 
 namespace vantrel {
 
@@ -22,6 +24,11 @@ struct THostWiring {
   std::vector<ustring> args;
   IBridgeServices& services;
   IBridgeMainWindow& window;
+  // The updater's system (none: the updater is off), how work reaches the
+  // UI thread from another, and how the program ends for a restart.
+  IUpdateSystem* updateSystem = nullptr;
+  std::function<void(std::function<void()>)> runOnUiThread;
+  std::function<void()> endProgram;
 };
 
 void WireHostAndBridge(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring);

@@ -11,6 +11,7 @@
 namespace vantrel {
 
 struct TStartupValues;
+class IUpdateSystem;
 
 enum class TMsgDlgType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
 
@@ -76,6 +77,9 @@ class IStartupHost {
   // Registers (or takes back) the app's link schemes and file types for the
   // current user, with this program as what opens them.
   virtual void ChangeShellRegistration(TShellApp app, bool registering) = 0;
+  // What the updater needs of the system; none: no update is ever taken
+  // further at start.
+  virtual IUpdateSystem* UpdateSystem() { return nullptr; }
   // Creates the main window and runs the message loop until it closes.
   virtual void RunMainWindow(TStartupValues& values) = 0;
 };

@@ -16,6 +16,8 @@ bash scripts/build-libzip-mingw.sh "$root/build/deps/libzip-src" "$root/build/de
 
 bash scripts/build-minizip-mingw.sh "$root/build/deps/zlib-src" "$root/build/deps/minizip-mingw"
 
+bash scripts/build-libsodium-mingw.sh "$root/build/deps/libsodium-src" "$root/build/deps/libsodium-mingw"
+
 werror="-DVANTREL_WERROR=${VANTREL_WERROR:-0}"
 
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release "$werror" >/dev/null
@@ -24,7 +26,8 @@ cmake --build build/native -j"$jobs"
 cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release "$werror" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DVANTREL_LIBZIP_PREFIX="$root/build/deps/libzip-mingw" \
-  -DVANTREL_MINIZIP_PREFIX="$root/build/deps/minizip-mingw" >/dev/null
+  -DVANTREL_MINIZIP_PREFIX="$root/build/deps/minizip-mingw" \
+  -DVANTREL_LIBSODIUM_PREFIX="$root/build/deps/libsodium-mingw" >/dev/null
 cmake --build build/windows -j"$jobs"
 
 if [ "${1:-}" = "--sanitize" ]; then

@@ -34,7 +34,7 @@ ALLOWED = {
     "shared/hosting": LOWER + ["shared/hosting"],
     "engines/webview2": LOWER + ["shared/edge", "shared/hosting", "engines/webview2"],
     "engines/webkitgtk": LOWER + ["shared/hosting", "engines/webkitgtk"],
-    "shared/bridge": LOWER + ["shared/hosting", "shared/bridge"],
+    "shared/bridge": LOWER + ["shared/update", "shared/hosting", "shared/bridge"],
     "runtime": LOWER + ["shared/update", "shared/edge", "shared/hosting", "engines/webview2", "engines/webkitgtk", "shared/bridge",
                         "runtime"],
     "tools/pack": LOWER + ["shared/update", "tools/pack"],

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  g++-mingw-w64-x86-64 libz-mingw-w64-dev
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev autoconf automake libtool
   wine wine64 xvfb xauth x11-utils xdotool desktop-file-utils shared-mime-info xdg-utils patchelf libglib2.0-bin
   libzip-dev zlib1g-dev rapidjson-dev libminizip-dev libsodium-dev
   libgtest-dev libbenchmark-dev
@@ -24,7 +24,7 @@ done
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-# The Windows build compiles libzip and zlib's minizip from Debian's own source
+# The Windows build compiles libzip, libsodium and zlib's minizip from Debian's own source
 # packages, so the source archives must be reachable too: from the mirrors
 # this machine is configured with.
 src_list=/etc/apt/sources.list.d/vantrel-deb-src.sources

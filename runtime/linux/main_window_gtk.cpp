@@ -12,6 +12,7 @@
 #include "runtime/linux/bridge_platform_gtk.h"
 #include "runtime/linux/external_script.h"
 #include "runtime/linux/launch_socket.h"
+#include "runtime/linux/update_system_linux.h"
 #include "runtime/exe_zip_loader.h"
 #include "runtime/host_wiring.h"
 #include "runtime/main_window_config.h"
@@ -83,6 +84,7 @@ class TGtkMainWindow : public IBridgeMainWindow {
   std::vector<ustring> FArgs;  // what the program was started with
   TGtkBridgePlatform FPlatform;
   TGtkBridgeServices FServices;
+  TLinuxUpdateSystem FUpdateSystem;
   TMainWindowConfig FConfig;
   GtkWidget* FWindow = nullptr;
   bool FRememberWindow = false;
@@ -141,7 +143,11 @@ void TGtkMainWindow::Create() {
   TBrowserExternalModule& bridge = *FBridge;
   // The app's pages have no files on this system: they always live at the
   // program's secure origin (the engine's app:// scheme).
-  WireHostAndBridge(form, bridge, {FValues, FConfig, true, FArgs, FServices, *this});
+  WireHostAndBridge(form, bridge,
+                    {FValues, FConfig, true, FArgs, FServices, *this, &FUpdateSystem, PostToMainLoop, [this] {
+                       if (FBrowserForm) FBrowserForm->AgreeToClose();
+                       PostToMainLoop([this] { TryClose(); });
+                     }});
   form.SetOnTitleChanged([this](const ustring& title) { SetTitle(WindowTitle(title, FValues.DevUrl)); });
   // A page's window.close() is a close attempt like any other, after the event.
   form.SetOnCloseRequested([this] { PostToMainLoop([this] { TryClose(); }); });

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/posix/unique_fd.h"
+#include "runtime/linux/update_system_linux.h"
 #include "runtime/startup_host.h"
 
 namespace vantrel {
@@ -30,8 +31,10 @@ class TGtkStartupHost : public IStartupHost {
   void ActivateRunningInstance(const ustring& appId) override;
   void ChangeShellRegistration(TShellApp app, bool registering) override;
   void RunMainWindow(TStartupValues& values) override;
+  IUpdateSystem* UpdateSystem() override { return &FUpdateSystem; }
 
  private:
+  TLinuxUpdateSystem FUpdateSystem;
   std::vector<ustring> FArgs;
   bool FDisplay = false;          // GTK could open the display
   posix::UniqueFd FInstanceLock;  // held for the process's life

@@ -20,6 +20,7 @@
 #include "runtime/win32/running_instance.h"
 #include "runtime/remembered_window.h"
 #include "shared/bridge/bridge_platform_win32.h"
+#include "shared/update/update_system_win32.h"
 #include "shared/bridge/bridge_services_win32.h"
 #include "shared/bridge/browser_external_module.h"
 #include "engines/webview2/browser_form_win32.h"
@@ -102,6 +103,7 @@ class TMainForm : public IBridgeMainWindow {
   TStartupValues& FValues;
   TWin32BridgePlatform FPlatform;
   TWin32BridgeServices FServices;
+  TWin32UpdateSystem FUpdateSystem;
   bool FRememberWindow = false;
   bool FStartMaximized = false;
   TMainWindowConfig FConfig;
@@ -142,9 +144,11 @@ void TMainForm::FormCreate() {
   FillClientArea();
   TBrowserForm& form = *FBrowserForm;
   TBrowserExternalModule& bridge = *FBrowserExternalModule;
-  WireHostAndBridge(form, bridge,
-                    {FValues, FConfig, ConfigBool(*FValues.ProjectINI, "SecureOrigin"), win32::CommandLineArguments(),
-                     FServices, *this});
+  WireHostAndBridge(
+      form, bridge,
+      {FValues, FConfig, ConfigBool(*FValues.ProjectINI, "SecureOrigin"), win32::CommandLineArguments(), FServices,
+       *this, &FUpdateSystem, [this](std::function<void()> work) { FPlatform.RunLater(std::move(work)); },
+       [this] { BrowserExternalModuleAppCloseRequest(); }});
   form.SetOnTitleChanged([this](const ustring& title) { EdgeBrowserDocumentTitleChanged(title); });
   // A page's window.close() is a close attempt like any other.
   form.SetOnCloseRequested([this] { PostMessageW(FHandle, WM_CLOSE, 0, 0); });

@@ -1,5 +1,6 @@
 #pragma once
 #include "runtime/startup_host.h"
+#include "shared/update/update_system_win32.h"
 
 namespace vantrel {
 
@@ -21,6 +22,10 @@ class TWin32StartupHost : public IStartupHost {
   void ActivateRunningInstance(const ustring& appId) override;
   void ChangeShellRegistration(TShellApp app, bool registering) override;
   void RunMainWindow(TStartupValues& values) override;
+  IUpdateSystem* UpdateSystem() override { return &FUpdateSystem; }
+
+ private:
+  TWin32UpdateSystem FUpdateSystem;
 };
 
 }  // namespace vantrel

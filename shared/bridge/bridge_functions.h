@@ -56,7 +56,11 @@ namespace vantrel {
   X(StoreGet, 90001, "vtl.store.get")                              \
   X(StoreSet, 90002, "vtl.store.set")                              \
   X(StoreDelete, 90003, "vtl.store.delete")                        \
-  X(StoreKeys, 90004, "vtl.store.keys")
+  X(StoreKeys, 90004, "vtl.store.keys")                            \
+  X(UpdaterCheck, 100001, "vtl.updater.check")                     \
+  X(UpdaterInstall, 100002, "vtl.updater.install")                 \
+  X(UpdaterRestartLater, 100003, "vtl.updater.restartLater")       \
+  X(UpdaterLastResult, 100004, "vtl.updater.lastResult")
 
 enum class TBridgeFunction : int32_t {
 #define VANTREL_BRIDGE_ENUMERATOR(name, number, page) name = number,

@@ -209,9 +209,13 @@ void TBrowserExternalModule::SetServices(IBridgeServices* services, const ustrin
 
 bool TBrowserExternalModule::DeliverSecondLaunch(const TLaunch& launch) {
   // Only the app's own page learns what the user launched it with.
+  return PostAppEvent(SecondInstanceEventJson(launch));
+}
+
+bool TBrowserExternalModule::PostAppEvent(const std::string& json) {
   if (!FBrowserForm || !FAppOrigins.IsAppPage(FBrowserForm->PageAddress()) || !FBrowserForm->ShowsAppDocument())
     return false;
-  return FBrowserForm->PostToPage(Utf8ToUtf16(SecondInstanceEventJson(launch)));
+  return FBrowserForm->PostToPage(Utf8ToUtf16(json));
 }
 
 std::optional<TResourceAnswer> TBrowserExternalModule::AnswerTransfer(const TServiceRequest& request) {
@@ -219,9 +223,18 @@ std::optional<TResourceAnswer> TBrowserExternalModule::AnswerTransfer(const TSer
   return FTransfers->Answer(request, FAppOrigins);
 }
 
+void TBrowserExternalModule::ExecUpdater(TBridgeFunction function, const ustring& uuid) {
+  if (!FUpdater) return PostErrorResponse(uuid, Utf8ToUtf16(JsonQuoteUtf8(FUpdaterOff)));
+  const std::weak_ptr<bool> alive = FAlive;
+  FUpdater->Run(function, [this, alive, uuid](bool success, const std::string& json) {
+    if (!alive.expired()) PostResponse(uuid, Utf8ToUtf16(json), success);
+  });
+}
+
 void TBrowserExternalModule::ExecService(TBridgeFunction function, const ustring& uuid, const TBridgeObject& data) {
   const TPermissionGroup group = GroupOf(function);
   if (!FAllow.Allows(group)) return PostErrorResponse(uuid, TStrUtils::StringToJsonString(RefusalText(group)));
+  if (group == TPermissionGroup::Updater) return ExecUpdater(function, uuid);
   std::string answer;
   try {
     if (!FServices->Run(function, data, answer)) return;  // not a bridge function: ignored

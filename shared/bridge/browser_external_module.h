@@ -15,6 +15,7 @@
 #include "shared/bridge/native_services.h"
 #include "shared/bridge/permissions.h"
 #include "shared/bridge/second_launch.h"
+#include "shared/bridge/updater_calls.h"
 #include "shared/base/notify_event.h"
 #include "shared/hosting/page_message.h"
 #include "shared/hosting/app_origin.h"
@@ -64,6 +65,15 @@ class TBrowserExternalModule {
   // A second launch's arguments and folder, handed to the page as data
   // (vtl.events.onSecondInstance) when it is the app's own; false when not.
   bool DeliverSecondLaunch(const TLaunch& launch);
+  // Hands an event ({"event": ...}) to the page when it is the app's own;
+  // false when not.
+  bool PostAppEvent(const std::string& json);
+  // The updater's calls (vtl.updater.*); without it they are refused with
+  // `offReason`.
+  void SetUpdater(std::unique_ptr<TUpdaterCalls> updater, std::string offReason) {
+    FUpdater = std::move(updater);
+    FUpdaterOff = std::move(offReason);
+  }
   // Problems found in the Allow and FileScope keys (unknown names, ...).
   const std::vector<ustring>& ConfigProblems() const { return FConfigProblems; }
 
@@ -123,6 +133,7 @@ class TBrowserExternalModule {
   void ExecMessageBox(const ustring& uuid, const TBridgeObject& data, bool confirm);
   // One of the services beyond the first sixteen, if `id` is one.
   void ExecService(TBridgeFunction function, const ustring& uuid, const TBridgeObject& data);
+  void ExecUpdater(TBridgeFunction function, const ustring& uuid);
   // Runs `show` (a dialog or message box) after the browser's event handler
   // returned, one at a time, the command counted as running until then.
   void ShowLater(std::function<void()> show);
@@ -170,6 +181,8 @@ class TBrowserExternalModule {
   std::unique_ptr<TNativeServices> FServices;
   std::vector<ustring> FConfigProblems;
   std::vector<ustring> FProgramArguments;
+  std::unique_ptr<TUpdaterCalls> FUpdater;
+  std::string FUpdaterOff = "The updater is off: vtl.ini sets no UpdateUrl and UpdatePublicKey";
   TFileDialogSettings FFileOpenDialog;
   TFileDialogSettings FFileSaveDialog;
   std::string FLastCallError;

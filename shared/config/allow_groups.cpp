@@ -14,6 +14,7 @@ constexpr TGroupInfo kGroups[] = {
     {TPermissionGroup::FilesRead, "files.read"}, {TPermissionGroup::FilesWrite, "files.write"},
     {TPermissionGroup::Shell, "shell"},          {TPermissionGroup::Window, "window"},
     {TPermissionGroup::Clipboard, "clipboard"},  {TPermissionGroup::Store, "store"},
+    {TPermissionGroup::Updater, "updater"},
 };
 
 struct TCallInfo {
@@ -49,6 +50,10 @@ constexpr TCallInfo kGuarded[] = {
     {"vtl.store.set", G::Store},
     {"vtl.store.delete", G::Store},
     {"vtl.store.keys", G::Store},
+    {"vtl.updater.check", G::Updater},
+    {"vtl.updater.install", G::Updater},
+    {"vtl.updater.restartLater", G::Updater},
+    {"vtl.updater.lastResult", G::Updater},
 };
 
 unsigned BitOf(TPermissionGroup group) { return 1u << static_cast<unsigned>(group); }

@@ -10,7 +10,7 @@
 
 namespace vantrel {
 
-enum class TPermissionGroup { Always, FilesRead, FilesWrite, Shell, Window, Clipboard, Store };
+enum class TPermissionGroup { Always, FilesRead, FilesWrite, Shell, Window, Clipboard, Store, Updater };
 
 // Its name in the Allow key ("files.read", ...); empty for Always.
 const char* GroupName(TPermissionGroup group);

@@ -30,6 +30,7 @@ TBrowserFormCore::TBrowserFormCore(std::unique_ptr<IBrowserEngine> engine) : FEn
     // A cancelled navigation leaves the page as it was.
     if (outcome != TNavigationOutcome::Cancelled) FShowsErrorPage = outcome == TNavigationOutcome::Failed;
     HideProgressBar();
+    if (outcome == TNavigationOutcome::Succeeded && FDocumentIsApps && FOnAppPageShown) FOnAppPageShown();
   };
   events.processFailed = [this](TProcessFailure failure, int code) { ProcessFailed(failure, code); };
   events.titleChanged = [this](const ustring& title) {

@@ -74,6 +74,8 @@ class TBrowserFormCore {
   // window that holds the form.
   void SetOnTitleChanged(std::function<void(const ustring& title)> handler) { FOnTitleChanged = std::move(handler); }
   void SetOnCloseRequested(std::function<void()> handler) { FOnCloseRequested = std::move(handler); }
+  // One of the app's own documents finished loading (not an error page).
+  void SetOnAppPageShown(std::function<void()> handler) { FOnAppPageShown = std::move(handler); }
   // Posts JSON to the page as a message (its "message" event); false when
   // no page can receive it.
   bool PostToPage(const ustring& json);
@@ -173,6 +175,7 @@ class TBrowserFormCore {
   TWebMessageEvent FOnWebMessage;
   std::function<void(const ustring&)> FOnTitleChanged;
   std::function<void()> FOnCloseRequested;
+  std::function<void()> FOnAppPageShown;
   bool FBrowserFailed = false;
   void ReportBrowserFailure(const ustring& text);
   bool FHandleRequests = false;

@@ -21,6 +21,9 @@ class TExeUtils {
   static constexpr size_t kCopyBufferSize = 10240;
 
   explicit TExeUtils(const IProgramImage& program) : FProgram(program) {}
+  ustring ExePath() const { return FProgram.ExePath(); }
+  // Where the runtime ends and the package begins in the program's file.
+  uint32_t RuntimeEnd() const { return FProgram.ImageEnd(); }
 
   bool ExeHasAttachedStub();
   // Copies the package into `MemoryStream` from position 0 (earlier content

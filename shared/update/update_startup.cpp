@@ -15,7 +15,7 @@ void TakePlace(IUpdateSystem& system, uint32_t pid, const std::string& from, con
     throw EUpdateRefused("The program that started the update did not end");
   for (int attempt = 0;; ++attempt) {
     try {
-      system.ReplaceFile(from, to);
+      system.MoveFileOver(from, to);
       return;
     } catch (const EUpdateRefused&) {
       if (attempt >= 100) throw;

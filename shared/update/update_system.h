@@ -21,13 +21,19 @@ class IUpdateSystem {
   // download stops there).
   virtual std::string Download(const std::string& url, uint64_t maxBytes, const TProgress& progress) = 0;
 
+  // Why the program at `program` is never replaced by its own updater (the
+  // system's package manager owns it); empty when it may be.
+  virtual std::string ManagedElsewhere(const std::string& program) { return (void)program, std::string(); }
   // Whether a file can be made (and renamed) in the folder.
   virtual bool FolderWritable(const std::string& folder) = 0;
   virtual bool FileExists(const std::string& path) = 0;
   // Whether the two paths name the same file as the system compares names.
   virtual bool SamePath(const std::string& a, const std::string& b) = 0;
-  // Throws EUpdateRefused when the file cannot be read.
-  virtual std::string ReadFile(const std::string& path) = 0;
+  // The file's bytes, at most the first `upTo`; throws EUpdateRefused when
+  // the file cannot be read.
+  virtual std::string ReadFile(const std::string& path, uint64_t upTo = UINT64_MAX) = 0;
+  // Makes `to` a copy of `from` the way WriteWholeFile writes (a program).
+  virtual void CopyWholeFile(const std::string& from, const std::string& to) = 0;
   // Makes `path` hold exactly `bytes` (as a program the user may run when
   // `program`): written under another name, flushed to the disk, then
   // renamed into place, so the file is old or new whole, never torn. Throws
@@ -35,7 +41,7 @@ class IUpdateSystem {
   virtual void WriteWholeFile(const std::string& path, const std::string& bytes, bool program) = 0;
   // Renames `from` over `to` in one step (to's old file is gone when it
   // returns); throws EUpdateRefused when the system refuses.
-  virtual void ReplaceFile(const std::string& from, const std::string& to) = 0;
+  virtual void MoveFileOver(const std::string& from, const std::string& to) = 0;
   virtual void RemoveFile(const std::string& path) = 0;  // quietly, when it can
 
   virtual uint32_t ProcessId() = 0;

@@ -56,10 +56,16 @@ std::string TUpdater::Refusal() const {
   return {};
 }
 
+const TRunningProgram& TUpdater::Running() {
+  // The runtime's hash is asked for only once a manifest came.
+  if (setup_.running.runtimeSha256.empty()) setup_.running.runtimeSha256 = Sha256Hex(setup_.runtimeImage());
+  return setup_.running;
+}
+
 TUpdateCheck TUpdater::Check() {
   const TUpdateManifest manifest =
       ParseUpdateManifest(system_.Download(setup_.manifestUrl, kMaxUpdateManifestBytes, {}));
-  const TUpdateOffer offer = ChooseUpdate(manifest, setup_.running);
+  const TUpdateOffer offer = ChooseUpdate(manifest, Running());
   TUpdateCheck check;
   check.cannotInstall = Refusal();
   if (!offer.available) return check;
@@ -77,7 +83,7 @@ std::string TUpdater::Prepare(const IUpdateSystem::TProgress& progress) {
   if (!refusal.empty()) throw EUpdateRefused(refusal);
   const TUpdateManifest manifest =
       ParseUpdateManifest(system_.Download(setup_.manifestUrl, kMaxUpdateManifestBytes, {}));
-  const TUpdateOffer offer = ChooseUpdate(manifest, setup_.running);
+  const TUpdateOffer offer = ChooseUpdate(manifest, Running());
   if (!offer.available)
     throw EUpdateRefused("There is no newer version to install (this is " + setup_.running.version +
                          ", the release is " + manifest.version + ")");
@@ -98,7 +104,7 @@ std::string TUpdater::Prepare(const IUpdateSystem::TProgress& progress) {
   journal.candidateSha256 = Sha256Hex(program);
   try {
     system_.WriteWholeFile(journal.candidate, program, true);
-    system_.WriteWholeFile(journal.backup, system_.ReadFile(setup_.programPath), true);
+    system_.CopyWholeFile(setup_.programPath, journal.backup);
     WriteJournal(system_, setup_.journalPath, journal);
   } catch (const EUpdateRefused&) {
     system_.RemoveFile(journal.candidate);

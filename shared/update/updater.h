@@ -17,8 +17,8 @@ namespace vantrel {
 
 struct TUpdaterSetup {
   std::string manifestUrl;
-  std::string publicKey;  // base64 of the Ed25519 key's 32 bytes
-  TRunningProgram running;
+  std::string publicKey;                      // base64 of the Ed25519 key's 32 bytes
+  TRunningProgram running;                    // its runtimeSha256 may be left empty: made from runtimeImage when needed
   std::string programPath;                    // the running program's file
   std::function<std::string()> runtimeImage;  // its runtime, without the package
   std::string journalPath;
@@ -63,7 +63,8 @@ class TUpdater {
   void Restart(const std::vector<std::string>& args);
 
  private:
-  std::string Refusal() const;  // why this program cannot be replaced, empty when it can
+  std::string Refusal() const;
+  const TRunningProgram& Running();  // why this program cannot be replaced, empty when it can
   IUpdateSystem& system_;
   TUpdaterSetup setup_;
 };

@@ -19,7 +19,7 @@ test("the resource is UTF-8 with a byte-order mark and CR LF line ends only", ()
 test("the API object has its members in order", () => {
   const { vtl } = loadPage();
   assert.deepEqual(Object.keys(vtl), ["call", "hello", "isRuntime", "dialogs", "files", "folders", "app", "window",
-    "shell", "clipboard", "store", "events"]);
+    "shell", "clipboard", "store", "updater", "events"]);
   assert.deepEqual(Object.keys(vtl.dialogs), ["openFile", "saveFile", "selectFolder", "message", "confirm"]);
   assert.deepEqual(Object.keys(vtl.files), ["fileExists", "deleteFile", "writeTextFile", "readTextFile", "readFile",
     "writeFile", "appendTextFile", "copyFile", "moveFile", "stat"].toSpliced(4, 0, "getPaths"));
@@ -27,7 +27,7 @@ test("the API object has its members in order", () => {
     ["dirExists", "deleteDir", "getTempDir", "getUserDocumentsDir", "getUserDesktopDir", "listDir", "createDir",
       "getAppDataDir"]);
   assert.deepEqual(Object.keys(vtl.app), ["close", "inFullscreen", "enterFullscreen", "exitFullscreen", "getArgs"]);
-  assert.deepEqual(Object.keys(vtl.events), ["onCloseQuery", "onSecondInstance"]);
+  assert.deepEqual(Object.keys(vtl.events), ["onCloseQuery", "onSecondInstance", "onUpdateProgress"]);
 });
 
 // The numbers come from the program's one table of bridge functions.
@@ -232,4 +232,14 @@ test("a later launch reaches the page's onSecondInstance as data, and nothing el
   deliver({ uuid: "u", success: true, result: 1 });
   deliver(null);
   assert.deepEqual(JSON.parse(JSON.stringify(seen)), [{ args: ["report.pdf", "--x=\"y\""], cwd: "C:\\Users\\ana" }]);
+});
+
+test("an update's download progress reaches the page's onUpdateProgress, and only its numbers", () => {
+  const { vtl, deliver } = loadPage();
+  const seen = [];
+  deliver({ event: "updateProgress", received: 1, total: 9 });  // no handler yet: nothing happens
+  vtl.events.onUpdateProgress = (info) => seen.push(info);
+  deliver({ event: "updateProgress", received: 4096, total: 8192, extra: "not passed on" });
+  deliver({ event: "secondInstance", args: [], cwd: "/" });
+  assert.deepEqual(JSON.parse(JSON.stringify(seen)), [{ received: 4096, total: 8192 }]);
 });

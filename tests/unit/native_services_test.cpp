@@ -91,8 +91,9 @@ TEST(PermissionGroups, NameOnlyFunctionsOfTheBridge) {
   VANTREL_BRIDGE_FUNCTIONS(VANTREL_PAGE_NAME)
 #undef VANTREL_PAGE_NAME
   size_t guarded = 0;
-  for (const auto group : {TPermissionGroup::FilesRead, TPermissionGroup::FilesWrite, TPermissionGroup::Shell,
-                           TPermissionGroup::Window, TPermissionGroup::Clipboard, TPermissionGroup::Store}) {
+  for (const auto group :
+       {TPermissionGroup::FilesRead, TPermissionGroup::FilesWrite, TPermissionGroup::Shell, TPermissionGroup::Window,
+        TPermissionGroup::Clipboard, TPermissionGroup::Store, TPermissionGroup::Updater}) {
     EXPECT_EQ(GroupNamed(Utf8ToUtf16(GroupName(group))), group);
     for (const std::string& page : PageNamesOf(group)) {
       EXPECT_EQ(pageNames.count(page), 1u) << page;

@@ -48,16 +48,19 @@ class TFakeSystem : public IUpdateSystem {
   bool FolderWritable(const std::string& folder) override { return !readOnlyFolders.count(folder); }
   bool FileExists(const std::string& path) override { return files.count(path) > 0; }
   bool SamePath(const std::string& a, const std::string& b) override { return a == b; }
-  std::string ReadFile(const std::string& path) override {
+  std::string ReadFile(const std::string& path, uint64_t upTo) override {
     const auto file = files.find(path);
     if (file == files.end()) throw EUpdateRefused(path + " cannot be read");
-    return file->second;
+    return file->second.substr(0, upTo);
+  }
+  void CopyWholeFile(const std::string& from, const std::string& to) override {
+    WriteWholeFile(to, ReadFile(from, UINT64_MAX), true);
   }
   void WriteWholeFile(const std::string& path, const std::string& bytes, bool) override {
     Change();
     files[path] = bytes;
   }
-  void ReplaceFile(const std::string& from, const std::string& to) override {
+  void MoveFileOver(const std::string& from, const std::string& to) override {
     if (!files.count(from)) throw EUpdateRefused(from + " is gone");
     Change();
     files[to] = files[from];
@@ -120,7 +123,7 @@ class UpdaterTest : public ::testing::Test {
     setup.manifestUrl = "https://example.com/latest.json";
     setup.publicKey = publicKey_;
     const std::string running = system_.files[kProgram];
-    setup.running = {"com.example.notes", VersionOf(running), Sha256Hex(running.substr(0, running.find("PKG:")))};
+    setup.running = {"com.example.notes", VersionOf(running), ""};
     setup.programPath = kProgram;
     setup.runtimeImage = [running] { return running.substr(0, running.find("PKG:")); };
     setup.journalPath = kJournal;
@@ -130,7 +133,7 @@ class UpdaterTest : public ::testing::Test {
   // A start of the program at `path` (the user's, or one a program
   // started); true when it goes on to show its window.
   bool Start(const std::string& path) {
-    return RunUpdateStartup(system_, {kJournal, path, VersionOf(system_.ReadFile(path)), {"--x"}}) ==
+    return RunUpdateStartup(system_, {kJournal, path, VersionOf(system_.ReadFile(path, UINT64_MAX)), {"--x"}}) ==
            TUpdateStartAction::Continue;
   }
   // Runs what the program started, as the system would, until one of them

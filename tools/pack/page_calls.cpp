@@ -47,9 +47,9 @@ std::string PageWithModuleScripts(const std::vector<PackageEntry>& files) {
 }
 
 std::vector<std::string> CallsNotAllowed(const std::vector<PackageEntry>& files, const TAllowList& allow) {
-  const TPermissionGroup groups[] = {TPermissionGroup::FilesRead, TPermissionGroup::FilesWrite,
-                                     TPermissionGroup::Shell,     TPermissionGroup::Window,
-                                     TPermissionGroup::Clipboard, TPermissionGroup::Store};
+  const TPermissionGroup groups[] = {TPermissionGroup::FilesRead, TPermissionGroup::FilesWrite, TPermissionGroup::Shell,
+                                     TPermissionGroup::Window,    TPermissionGroup::Clipboard,  TPermissionGroup::Store,
+                                     TPermissionGroup::Updater};
   std::vector<TPermissionGroup> unchecked;
   for (const TPermissionGroup group : groups)
     if (!allow.Allows(group)) unchecked.push_back(group);
