@@ -190,14 +190,14 @@ kill_case_processes() {
 
 CHROMIUM_HELPER="$ROOT/engines/standin/chromium/helper.mjs"
 
-# run_chromium STEPS: runs $CASE/app.exe with its pages in a real Chromium
+# run_chromium STEPS [ARGS...]: runs $CASE/app.exe (with ARGS) with its pages in a real Chromium
 # (the stand-in's Chromium engine) playing scenario STEPS (click, probe,
 # wait-for, close-window, ...); exit code in $RC. Then every process it
 # started must be gone: the program, the helper and Chromium.
 run_chromium() {
   printf '%s\n' "$1" >"$CASE/scenario.txt"
   VANTREL_STANDIN_ENGINE=chromium VANTREL_STANDIN_CHROMIUM_HELPER="$CHROMIUM_HELPER" \
-    VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=${RUN_TIMEOUT:-90} run_exe "$CASE/app.exe"
+    VANTREL_STANDIN_SCENARIO="$(winpath "$CASE/scenario.txt")" RUN_TIMEOUT=${RUN_TIMEOUT:-90} run_exe "$CASE/app.exe" "${@:2}"
   if [ ! -s "$CASE/webview2.jsonl" ]; then
     echo "    note: the program ended before the WebView2 stand-in recorded anything" >&2
     show_run_end
