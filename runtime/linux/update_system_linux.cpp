@@ -88,8 +88,8 @@ std::string TLinuxUpdateSystem::Download(const std::string& url, uint64_t maxByt
     throw EUpdateRefused("The update server answered HTTP " + std::to_string(status) + " for " + url);
   const goffset declared = soup_message_headers_get_content_length(soup_message_get_response_headers(message.Get()));
   const auto tooLarge = [&] {
-    return EUpdateRefused("The download of " + url + " is larger than declared (" + std::to_string(maxBytes) +
-                          " bytes): stopped");
+    return EUpdateRefused("The download of " + url + " is larger than the " + std::to_string(maxBytes) +
+                          " bytes expected: stopped");
   };
   if (declared > 0 && static_cast<uint64_t>(declared) > maxBytes) throw tooLarge();
   const uint64_t total = declared > 0 ? static_cast<uint64_t>(declared) : maxBytes;

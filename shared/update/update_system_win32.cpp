@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <winhttp.h>
+#include <winsock2.h>
 
 #include "platform/win32/atomic_write.h"
 #include "platform/win32/unique_handle.h"
@@ -28,8 +29,11 @@ ustring Wide(const std::string& utf8) { return Utf8ToUtf16(utf8); }
   switch (error) {
     case ERROR_WINHTTP_CANNOT_CONNECT:
     case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNREFUSED:
+    case WSAECONNRESET:
       throw EUpdateRefused("The update server refused the connection or closed it (" + url + ")");
     case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:  // what Wine's WinHTTP reports for a stalled answer
       throw EUpdateRefused("The update server did not answer in time (" + url + ")");
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
       throw EUpdateRefused("The update server's name cannot be found (" + url + ")");
@@ -89,8 +93,8 @@ std::string TWin32UpdateSystem::Download(const std::string& url, uint64_t maxByt
                           &lengthSize, WINHTTP_NO_HEADER_INDEX))
     total = _wcstoui64(lengthText, nullptr, 10);
   const auto tooLarge = [&] {
-    return EUpdateRefused("The download of " + url + " is larger than declared (" + std::to_string(maxBytes) +
-                          " bytes): stopped");
+    return EUpdateRefused("The download of " + url + " is larger than the " + std::to_string(maxBytes) +
+                          " bytes expected: stopped");
   };
   if (total > maxBytes) throw tooLarge();
 

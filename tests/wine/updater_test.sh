@@ -152,3 +152,107 @@ PY
   assert_eq "$(sha256sum <"$CASE/v2.exe")" "$(sha256sum <"$CASE/app.exe")" "the program after the update"
   [ ! -e "$CASE/app.update.exe" ] && [ ! -e "$CASE/app.previous.exe" ] || fail "files left beside the program: $(ls "$CASE")"
 }
+
+# refusal_cases: a case folder in $CASE/site/cases for every way a release
+# can be untrustworthy or unreachable, made from the real release there.
+refusal_cases() {
+  "$PACK" release --key "$CASE/other.key" --program "$CASE/v2.exe" --base-url "http://127.0.0.1:$PORT/" \
+    --out "$CASE/other-release" >/dev/null
+  python3 - "$CASE/site" "$CASE/other-release/latest.json" <<'PY'
+import copy, json, os, sys
+site, other = sys.argv[1], json.load(open(sys.argv[2]))
+manifest = json.load(open(os.path.join(site, "latest.json")))
+package_name = os.path.basename(manifest["package"]["url"])
+package = open(os.path.join(site, package_name), "rb").read()
+
+def case(name, change=None, manifest_text=None, file=None, behaviour=None):
+    folder = os.path.join(site, "cases", name)
+    os.makedirs(folder, exist_ok=True)
+    m = copy.deepcopy(manifest)
+    if change: change(m)
+    with open(os.path.join(folder, "latest.json"), "w") as f:
+        f.write(manifest_text if manifest_text is not None else json.dumps(m))
+    if file is not None:
+        open(os.path.join(folder, package_name), "wb").write(file)
+    if behaviour:
+        json.dump(behaviour, open(os.path.join(folder, "behaviour.json"), "w"))
+
+def set_package(key, value):
+    return lambda m: m["package"].__setitem__(key, value)
+
+changed = bytearray(package); changed[len(changed) // 2] ^= 1
+case("bad-signature", set_package("signature", manifest["program"]["signature"]))
+case("other-key", set_package("signature", other["package"]["signature"]))
+case("truncated", file=package[:-100])
+case("oversized", file=package + b"x" * 4096)
+case("wrong-hash", file=bytes(changed))
+case("lower-version", lambda m: m.__setitem__("version", "0.9.0"))
+case("other-app", lambda m: m.__setitem__("appId", "com.example.other"))
+case("http-elsewhere", set_package("url", "http://example.com/" + package_name))
+case("server-500", behaviour={"status": 500})
+case("stall", behaviour={"stall": "/" + package_name, "after": 1000})
+case("not-json", manifest_text="<html><body>Not found</body></html>")
+case("manifest-over-1mb", lambda m: m.__setitem__("notes", "n" * (1 << 20)))
+case("refused", set_package("url", "http://127.0.0.1:1/" + package_name))
+PY
+}
+
+test_updater_refuses_what_cannot_be_trusted_and_leaves_the_program_as_it_was() {
+  new_case updater-refusals
+  start_update_server
+  trap stop_update_server EXIT
+  "$PACK" keygen --out "$CASE/release.key" >/dev/null
+  "$PACK" keygen --out "$CASE/other.key" >/dev/null
+  update_page
+  pack_version 2.0.0 "$CASE/v2.exe"
+  "$PACK" release --key "$CASE/release.key" --program "$CASE/v2.exe" --base-url "http://127.0.0.1:$PORT/" \
+    --out "$CASE/site" >/dev/null
+  refusal_cases
+  # Version 1.0.0 tries every case in turn: each install() asks for the
+  # manifest once, and the server answers it with the next case.
+  local cases
+  cases=$(ls "$CASE/site/cases" | python3 -c 'import json, sys; print(json.dumps(sys.stdin.read().split()))')
+  echo "$cases" >"$CASE/site/sequence.json"
+  python3 - "$CASE/app/index.html" "$cases" <<'PY'
+import sys
+page, cases = sys.argv[1:3]
+text = open(page).read().replace("if (APP_VERSION === '1.0.0') {", """if (APP_VERSION === '1.0.0') {
+      results.refusals = {};
+      for (const name of %s) {
+        try { await vtl.updater.install(); results.refusals[name] = 'installed'; }
+        catch (e) { results.refusals[name] = String(e); }
+      }
+      return finish();""" % cases, 1)
+open(page, "w").write(text)
+PY
+  pack_version 1.0.0 "$CASE/app.exe"
+  local before
+  before=$(sha256sum <"$CASE/app.exe")
+  run_update_case
+  local results
+  results=$(page_results)
+  assert_eq "$before" "$(sha256sum <"$CASE/app.exe")" "the program after every refusal"
+  python3 - "$results" <<'PY'
+import json, sys
+refusals = json.loads(sys.argv[1]).get("refusals") or {}
+expected = {
+    "bad-signature": "does not verify", "other-key": "does not verify",
+    "truncated": "bytes where its manifest declares", "oversized": "expected: stopped",
+    "wrong-hash": "SHA-256 differs", "lower-version": "no newer version", "other-app": "another application",
+    "http-elsewhere": "plain http is allowed for 127.0.0.1 and localhost only", "server-500": "answered HTTP 500",
+    "stall": "did not answer in time", "not-json": "is not JSON", "manifest-over-1mb": "expected: stopped",
+    "refused": "refused the connection",
+}
+bad = 0
+for name, text in expected.items():
+    got = refusals.get(name, "(not tried)")
+    ok = text in got
+    bad += not ok
+    print("    %-5s %-18s %s" % ("ok" if ok else "FAIL", name, got[:150]))
+sys.exit(1 if bad else 0)
+PY
+  local left
+  left=$(ls "$CASE" | grep -E '\.(update|previous)\.exe|\.part$' || true)
+  [ -z "$left" ] || fail "left beside the program: $left"
+  [ ! -e "$(wine_local_appdata)/com.vantrel.test.updater/update.json" ] || fail "an update was recorded"
+}
