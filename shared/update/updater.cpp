@@ -1,6 +1,7 @@
 #include "shared/update/updater.h"
 
 #include "shared/base/json_quote.h"
+#include "shared/update/update_contents.h"
 #include "shared/update/update_manifest.h"
 #include "shared/update/update_signature.h"
 
@@ -89,6 +90,8 @@ std::string TUpdater::Prepare(const IUpdateSystem::TProgress& progress) {
                          ", the release is " + manifest.version + ")");
   const std::string bytes = system_.Download(offer.file.url, offer.file.size, progress);
   VerifyUpdateFile(bytes, offer.file, setup_.publicKey);
+  (setup_.checkContents ? setup_.checkContents : CheckUpdateContents)(bytes, offer.packageOnly, setup_.running.appId,
+                                                                      manifest.version);
 
   // Only now is anything written, and only beside the program: the new
   // program whole under its own name, and a copy of the running one for a

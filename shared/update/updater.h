@@ -25,6 +25,10 @@ struct TUpdaterSetup {
   // Why this program cannot replace itself whatever its folder (a system
   // package); empty when it can.
   std::string managedElsewhere;
+  // Refuses an update whose contents do not fit (CheckUpdateContents when
+  // not given).
+  std::function<void(const std::string& bytes, bool packageOnly, const std::string& appId, const std::string& version)>
+      checkContents;
 };
 
 struct TUpdateCheck {

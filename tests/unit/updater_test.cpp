@@ -4,9 +4,15 @@
 // in memory.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
+#include "shared/package/elf_image.h"
+#include "shared/package/package_password.h"
+#include "shared/update/app_version.h"
+#include "shared/update/update_contents.h"
 #include "shared/update/update_journal.h"
 #include "shared/update/update_signature.h"
 #include "shared/update/update_startup.h"
@@ -127,6 +133,10 @@ class UpdaterTest : public ::testing::Test {
     setup.programPath = kProgram;
     setup.runtimeImage = [running] { return running.substr(0, running.find("PKG:")); };
     setup.journalPath = kJournal;
+    // These programs are no real ones: their package names its version.
+    setup.checkContents = [](const std::string& bytes, bool, const std::string&, const std::string& version) {
+      if (VersionOf(bytes) != version) throw EUpdateRefused("The update's package is version " + VersionOf(bytes));
+    };
     return TUpdater(system_, setup);
   }
 
@@ -206,6 +216,15 @@ TEST_F(UpdaterTest, WhatCannotBeTrustedIsRefusedAndNothingIsWritten) {
     const char* reason;
   } cases[] = {
       {"bad signature", [&]() { system_.served[package] = "PKG:2.0.1"; }, "SHA-256 differs"},
+      {"its package another version",
+       [&]() {
+         const std::string other = "PKG:1.5.0";
+         system_.served[package] = other;
+         auto& manifestText = system_.served[manifest];
+         const std::string old = FileJson(package, "PKG:2.0.0", Sha256Hex(kRuntime));
+         manifestText.replace(manifestText.find(old), old.size(), FileJson(package, other, Sha256Hex(kRuntime)));
+       },
+       "package is version 1.5.0"},
       {"truncated", [&]() { system_.served[package] = "PKG:2.0"; }, "holds 7 bytes"},
       {"oversized", [&]() { system_.served[package] = "PKG:2.0.0-and-more"; }, "larger than declared"},
       {"lower version", [&]() { Release("0.9.0", kRuntime); }, "no newer version"},
@@ -283,6 +302,47 @@ TEST_F(UpdaterTest, AKillAtAnyMomentLeavesTheOldOrTheNewProgramWhole) {
     if (finished) break;
     ASSERT_LT(changes, 50);
   }
+}
+
+// A verified update must still be this app at the version its manifest
+// names: its package read as the program will read it.
+TEST(UpdateContents, ThePackageMustBeThisAppAtTheManifestsVersion) {
+  const auto package = [](const std::string& id, const std::string& version) {
+    std::map<std::string, std::string> entries{{"vtl.ini", "[App]\r\nID=" + id + "\r\nName=N\r\nDirName=app\r\n"},
+                                               {"app/index.html", "<p>"}};
+    if (!version.empty()) entries[kAppVersionEntry] = version;
+    const auto bytes = test::MakePackage(entries, kPackagePassword, true);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string right = package("com.example.notes", "2.0.0");
+  EXPECT_NO_THROW(CheckUpdateContents(right, true, "com.example.notes", "2.0.0"));
+  struct Case {
+    std::string bytes;
+    bool packageOnly;
+    const char* reason;
+  } cases[] = {
+      {package("com.example.other", "2.0.0"), true, "another application's"},
+      {package("com.example.notes", "1.9.0"), true, "is version \"1.9.0\" where its manifest says \"2.0.0\""},
+      {package("com.example.notes", ""), true, "is version \"\""},
+      {"not a package at all", true, "cannot be read"},
+      {right, false, "no program of this kind"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CheckUpdateContents(c.bytes, c.packageOnly, "com.example.notes", "2.0.0");
+      ADD_FAILURE() << c.reason << ": accepted";
+    } catch (const EUpdateRefused& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(c.reason), std::string::npos) << refusal.what();
+    }
+  }
+  // A whole Linux program: this test program's image with the package after it.
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  const auto end = ElfImageEnd(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+  ASSERT_TRUE(end);
+  image.resize(static_cast<size_t>(*end));
+  EXPECT_NO_THROW(CheckUpdateContents(image + right, false, "com.example.notes", "2.0.0"));
+  EXPECT_THROW(CheckUpdateContents(image, false, "com.example.notes", "2.0.0"), EUpdateRefused);
 }
 
 TEST(UpdateJournal, ReadsBackWhatItWroteAndTakesAnythingElseForNone) {

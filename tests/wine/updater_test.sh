@@ -38,6 +38,12 @@ update_page() {
   };
   try {
     if (APP_VERSION === '1.0.0') {
+      // Back after an update that did not work: say so, install nothing.
+      const last = await vtl.updater.lastResult();
+      if (last.status !== 'none') {
+        results.lastResult = last;
+        return finish();
+      }
       await vtl.store.set({ key: 'kept', value: 'stored by 1.0.0' });
       localStorage.setItem('kept', 'local to 1.0.0');
       const check = await vtl.updater.check();
@@ -66,14 +72,15 @@ update_page() {
 HTML
 }
 
-# pack_version VERSION OUTPUT: the app at VERSION, packed with the same
-# runtime and resources as every other version.
+# pack_version VERSION OUTPUT [INI LINES]: the app at VERSION (an app of
+# its own for each case), packed with the same runtime and resources as
+# every other version.
 pack_version() {
   echo "window.APP_VERSION = '$1';" >"$CASE/app/version.js"
-  printf '[App]\nID=com.vantrel.test.updater\nName=Updater\nDirName=app\nSecureOrigin=1\nAllow=updater,store\nUpdateUrl=http://127.0.0.1:%s/latest.json\nUpdatePublicKey=%s\n' \
-    "$PORT" "$(cat "$CASE/release.key.pub")" >"$CASE/vtl.ini"
+  printf '[App]\nID=com.vantrel.test.%s\nName=Updater\nDirName=app\nSecureOrigin=1\nAllow=updater,store\nUpdateUrl=http://127.0.0.1:%s/latest.json\nUpdatePublicKey=%s\n%b' \
+    "$(basename "$CASE" | tr -d -)" "$PORT" "$(cat "$CASE/release.key.pub")" "${3:-}" >"$CASE/vtl.ini"
   "$PACK" --quiet --runtime "$RUNTIME" --app "$CASE/app" --ini "$CASE/vtl.ini" --loader "$STANDIN_LOADER" \
-    --app-version "$1" --output "$2" "${@:3}"
+    --app-version "$1" --output "$2"
 }
 
 # page_results: what the last version's page stored as its results (JSON).
@@ -254,5 +261,39 @@ PY
   local left
   left=$(ls "$CASE" | grep -E '\.(update|previous)\.exe|\.part$' || true)
   [ -z "$left" ] || fail "left beside the program: $left"
-  [ ! -e "$(wine_local_appdata)/com.vantrel.test.updater/update.json" ] || fail "an update was recorded"
+  [ ! -e "$(wine_local_appdata)/com.vantrel.test.updaterrefusals/update.json" ] || fail "an update was recorded"
+}
+
+# A new version that ends before its first page (here: its vtl.ini asks for
+# a password, and the prompt is closed) is rolled back at the next start.
+test_updater_rolls_back_a_version_that_does_not_reach_its_start_page() {
+  new_case updater-rollback
+  start_update_server
+  trap stop_update_server EXIT
+  "$PACK" keygen --out "$CASE/release.key" >/dev/null
+  update_page
+  pack_version 2.0.0 "$CASE/v2.exe" 'Password=never typed\n'
+  "$PACK" release --key "$CASE/release.key" --program "$CASE/v2.exe" --base-url "http://127.0.0.1:$PORT/" \
+    --out "$CASE/site" >/dev/null
+  pack_version 1.0.0 "$CASE/app.exe"
+  cp "$CASE/app.exe" "$CASE/v1.exe"
+  run_update_case
+  # 1.0.0 installed 2.0.0, which ended at its password prompt.
+  assert_eq "$(sha256sum <"$CASE/v2.exe")" "$(sha256sum <"$CASE/app.exe")" "the program after the update"
+  assert_eq "$(sha256sum <"$CASE/v1.exe")" "$(sha256sum <"$CASE/app.previous.exe")" "the kept previous version"
+  # The user starts it again: 1.0.0 is back and learns why.
+  run_update_case
+  assert_eq "$(sha256sum <"$CASE/v1.exe")" "$(sha256sum <"$CASE/app.exe")" "the program after the rollback"
+  local results
+  results=$(page_results)
+  echo "    the old version found: $results"
+  python3 - "$results" <<'PY'
+import json, sys
+r = json.loads(sys.argv[1])
+last = r.get("lastResult", {})
+if not (r["version"] == "1.0.0" and last.get("status") == "rolledBack" and last.get("version") == "2.0.0"
+        and "did not reach its start page" in last.get("reason", "")):
+    sys.exit("    FAIL: lastResult() after the rollback: " + json.dumps(r))
+PY
+  [ ! -e "$CASE/app.previous.exe" ] && [ ! -e "$CASE/app.update.exe" ] || fail "files left beside the program: $(ls "$CASE")"
 }
