@@ -126,10 +126,11 @@ need("--from-the-test" in r["args"], "the same arguments")
 PY
 }
 
-# refusal_cases: a case folder in $CASE/site/cases for every way a release
-# can be untrustworthy or unreachable, made from the real release there.
+# refusal_cases PROGRAM: a case folder in $CASE/site/cases for every way a
+# release of PROGRAM can be untrustworthy or unreachable, made from the real
+# release there.
 refusal_cases() {
-  "$PACK" release --key "$CASE/other.key" --program "$CASE/v2.exe" --base-url "http://127.0.0.1:$PORT/" \
+  "$PACK" release --key "$CASE/other.key" --program "$1" --base-url "http://127.0.0.1:$PORT/" \
     --out "$CASE/other-release" >/dev/null
   python3 - "$CASE/site" "$CASE/other-release/latest.json" <<'PY'
 import copy, json, os, sys

@@ -63,7 +63,7 @@ test_updater_refuses_what_cannot_be_trusted_and_leaves_the_program_as_it_was() {
   "$PACK" keygen --out "$CASE/other.key" >/dev/null
   pack_version 2.0.0 "$CASE/v2.exe"
   release_version "$CASE/v2.exe" >/dev/null
-  refusal_cases
+  refusal_cases "$CASE/v2.exe"
   refusal_page
   pack_version 1.0.0 "$CASE/app.exe"
   local before

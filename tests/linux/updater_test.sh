@@ -1,0 +1,90 @@
+# The updater of the Linux program with WebKitGTK: a local update server on
+# 127.0.0.1, releases made by vantrel-pack (tests/update/update_cases.sh).
+
+source "$ROOT/tests/update/update_cases.sh"
+UPDATE_PACK_OPTIONS=()
+
+# page_results: what the last version's page stored as its results (JSON).
+page_results() {
+  python3 - "$CASE/data/$(update_app_id)/store.json" <<'PY'
+import json, sys
+try:
+    print(json.dumps(json.load(open(sys.argv[1], encoding="utf-8")).get("results")))
+except OSError:
+    print("")
+PY
+}
+
+# run_update_case [ARGS...]: runs $CASE/app.bin, and every program started
+# in its place, until all have ended (each page closes its window when it
+# is done); then ends what is left of their process group.
+run_update_case() {
+  start_app "$@"
+  local i
+  for i in $(seq 1 1200); do
+    pgrep -f "$CASE/app\." >/dev/null || break
+    timeout 0.1 tail -f /dev/null 2>/dev/null || true
+  done
+  pgrep -f "$CASE/app\." >/dev/null && fail "the case's programs still run after 120 s"
+  end_group "$APP_PID"
+  wait "$APP_PID" 2>/dev/null || true
+}
+
+test_linux_updater_checks_installs_and_restarts_into_the_new_version_keeping_the_apps_data() {
+  new_update_case updater-flow
+  trap stop_update_server EXIT
+  pack_version 2.0.0 "$CASE/v2.bin"
+  echo "    $(release_version "$CASE/v2.bin" --notes Second)"
+  pack_version 1.0.0 "$CASE/app.bin"
+  local package
+  package=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["package"]["size"])' "$CASE/site/latest.json")
+  echo "    the update: the package alone $package bytes, the whole program $(stat -c %s "$CASE/v2.bin") bytes"
+  run_update_case --from-the-test
+  local results
+  results=$(page_results)
+  echo "    the new version found: $results"
+  check_flow_results "$results" "$package"
+  assert_contains "$CASE/server.log" "GET /v2-2.0.0.package 200"
+  assert_eq "$(sha256sum <"$CASE/v2.bin")" "$(sha256sum <"$CASE/app.bin")" "the program after the update"
+  [ -x "$CASE/app.bin" ] || fail "the new program cannot be run"
+  [ ! -e "$CASE/app.update.bin" ] && [ ! -e "$CASE/app.previous.bin" ] || fail "files left beside the program: $(ls "$CASE")"
+}
+
+test_linux_updater_refuses_what_cannot_be_trusted_and_leaves_the_program_as_it_was() {
+  new_update_case updater-refusals
+  trap stop_update_server EXIT
+  "$PACK" keygen --out "$CASE/other.key" >/dev/null
+  pack_version 2.0.0 "$CASE/v2.bin"
+  release_version "$CASE/v2.bin" >/dev/null
+  refusal_cases "$CASE/v2.bin"
+  refusal_page
+  pack_version 1.0.0 "$CASE/app.bin"
+  local before
+  before=$(sha256sum <"$CASE/app.bin")
+  run_update_case
+  assert_eq "$before" "$(sha256sum <"$CASE/app.bin")" "the program after every refusal"
+  check_refusals "$(page_results)"
+  local left
+  left=$(ls "$CASE" | grep -E '\.(update|previous)\.bin|\.part$' || true)
+  [ -z "$left" ] || fail "left beside the program: $left"
+  [ ! -e "$CASE/data/$(update_app_id)/update.json" ] || fail "an update was recorded"
+}
+
+test_linux_updater_rolls_back_a_version_that_does_not_reach_its_start_page() {
+  new_update_case updater-rollback
+  trap stop_update_server EXIT
+  pack_version 2.0.0 "$CASE/v2.bin" 'Password=never typed\n'
+  release_version "$CASE/v2.bin" >/dev/null
+  pack_version 1.0.0 "$CASE/app.bin"
+  cp "$CASE/app.bin" "$CASE/v1.bin"
+  export VANTREL_TEST_DIALOG_ANSWER=2  # the password prompt: Cancel
+  run_update_case
+  assert_eq "$(sha256sum <"$CASE/v2.bin")" "$(sha256sum <"$CASE/app.bin")" "the program after the update"
+  assert_eq "$(sha256sum <"$CASE/v1.bin")" "$(sha256sum <"$CASE/app.previous.bin")" "the kept previous version"
+  run_update_case
+  assert_eq "$(sha256sum <"$CASE/v1.bin")" "$(sha256sum <"$CASE/app.bin")" "the program after the rollback"
+  local results
+  results=$(page_results)
+  echo "    the old version found: $results"
+  check_rolled_back "$results"
+}
