@@ -137,6 +137,23 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   EXPECT_NO_THROW(VerifyUpdateFile(aloneFile, offer.file, publicKey));
   EXPECT_THROW(VerifyUpdateFile(wholeFile, offer.file, publicKey), EUpdateRefused);
 
+  // A program that trusts another key than the release's: refused.
+  const std::string otherKey = pack::MakeUpdateKeys(folder.File("other.key"));
+  const auto otherTrusted = test::MakePackage(
+      {{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\nUpdatePublicKey=" + otherKey +
+                       "\r\n"},
+       {"app/index.html", "<p>v2"},
+       {"vtl-version.txt", "2.1.0"}},
+      kPackagePassword, true);
+  std::ofstream(programPath, std::ios::binary | std::ios::trunc)
+      << runtime << std::string(otherTrusted.begin(), otherTrusted.end());
+  try {
+    pack::WriteRelease(job);
+    ADD_FAILURE() << "a release for a program that trusts another key was written";
+  } catch (const EVantrelError& error) {
+    EXPECT_NE(std::string(error.what()).find("trusts the update key " + otherKey), std::string::npos) << error.what();
+  }
+
   // A program packed before the app's version was stored: no release, as
   // the programs it would reach could not tell that it is newer.
   const auto unversioned = test::MakePackage(

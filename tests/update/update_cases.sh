@@ -83,14 +83,14 @@ update_page() {
 HTML
 }
 
-# pack_version VERSION OUTPUT [INI LINES]: the app at VERSION, packed with
-# the same runtime and resources as every other version.
+# pack_version VERSION OUTPUT [INI LINES [packer options]]: the app at
+# VERSION, packed with the same runtime and resources as every other version.
 pack_version() {
   echo "window.APP_VERSION = '$1';" >"$CASE/app/version.js"
   printf '[App]\nID=%s\nName=Updater\nDirName=app\nSecureOrigin=1\nAllow=updater,store\nUpdateUrl=http://127.0.0.1:%s/latest.json\nUpdatePublicKey=%s\n%b' \
     "$(update_app_id)" "$PORT" "$(cat "$CASE/release.key.pub")" "${3:-}" >"$CASE/vtl.ini"
   "$PACK" --quiet --runtime "$RUNTIME" --app "$CASE/app" --ini "$CASE/vtl.ini" "${UPDATE_PACK_OPTIONS[@]}" \
-    --app-version "$1" --output "$2"
+    --app-version "$1" --output "$2" "${@:4}"
 }
 
 # release_version PROGRAM [release options]: its release in $CASE/site.

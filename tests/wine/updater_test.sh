@@ -99,3 +99,37 @@ test_updater_rolls_back_a_version_that_does_not_reach_its_start_page() {
   check_rolled_back "$results"
   [ ! -e "$CASE/app.previous.exe" ] && [ ! -e "$CASE/app.update.exe" ] || fail "files left beside the program: $(ls "$CASE")"
 }
+
+# A program signed with Authenticode by the packer is released whole (its
+# signature covers the package), signed for the update over its final
+# bytes: 1.0.0 installs it and it still verifies in place.
+test_updater_installs_a_release_signed_with_authenticode() {
+  new_update_case updater-signed
+  trap stop_update_server EXIT
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$CASE/key.pem" -out "$CASE/cert.pem" -days 1 \
+    -subj "/CN=Vantrel Test Signer" 2>/dev/null
+  pack_version 2.0.0 "$CASE/v2.exe" "" --sign-cert "$CASE/cert.pem" --sign-key "$CASE/key.pem"
+  echo "    $(release_version "$CASE/v2.exe" --notes Second)"
+  python3 - "$CASE/site/latest.json" <<'PY'
+import json, sys
+m = json.load(open(sys.argv[1]))
+if "package" in m: sys.exit("    FAIL: a signed program was offered as its package alone")
+PY
+  osslsigncode verify -CAfile "$CASE/cert.pem" -in "$CASE/site/v2-2.0.0.exe" >/dev/null 2>&1 ||
+    fail "the released program's Authenticode signature does not verify"
+  pack_version 1.0.0 "$CASE/app.exe"
+  run_update_case --from-the-test
+  local results
+  results=$(page_results)
+  python3 - "$results" "$(stat -c %s "$CASE/v2.exe")" <<'PY'
+import json, sys
+r = json.loads(sys.argv[1] or "{}")
+if not (r.get("version") == "2.0.0" and not r["check"]["packageOnly"] and r["check"]["size"] == int(sys.argv[2])
+        and r["lastResult"]["status"] == "updated"):
+    sys.exit("    FAIL: the signed release: " + json.dumps(r))
+PY
+  assert_contains "$CASE/server.log" "GET /v2-2.0.0.exe 200"
+  assert_eq "$(sha256sum <"$CASE/v2.exe")" "$(sha256sum <"$CASE/app.exe")" "the program after the update"
+  osslsigncode verify -CAfile "$CASE/cert.pem" -in "$CASE/app.exe" >/dev/null 2>&1 ||
+    fail "the updated program's Authenticode signature does not verify"
+}

@@ -141,6 +141,13 @@ ReleaseResult WriteRelease(const ReleaseJob& job) {
     TMemIniFile config;
     config.SetStrings(SplitLines(DecodeTextWithBom(ini.Data(), ini.Size())));
     appId = Utf16ToUtf8(ConfigText(config, "ID"));
+    // A release signed with another key than the one the program trusts
+    // would be refused by every copy of it that this release makes.
+    const std::string trusted = Utf16ToUtf8(ConfigText(config, "UpdatePublicKey"));
+    if (!trusted.empty() && trusted != publicKey)
+      throw EVantrelError("\"" + job.programPath + "\" trusts the update key " + trusted +
+                          " (UpdatePublicKey in its vtl.ini), not the key in \"" + job.keyPath + "\" (" + publicKey +
+                          "): its users would refuse the updates it could then make; no release written");
     result.version = ReadAppVersion(archive);
     if (result.version.empty())
       throw EVantrelError("\"" + job.programPath +
