@@ -64,6 +64,7 @@ set(VANTREL_CORE_SOURCES
   shared/update/update_journal.cpp
   shared/update/update_signature.cpp
   shared/update/updater.cpp
+  shared/update/update_system.cpp
   shared/update/update_contents.cpp
   shared/update/update_startup.cpp
 )

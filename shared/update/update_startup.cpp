@@ -13,6 +13,7 @@ namespace {
 void TakePlace(IUpdateSystem& system, uint32_t pid, const std::string& from, const std::string& to) {
   if (pid && !system.WaitForProcessEnd(pid, kHandOverWait))
     throw EUpdateRefused("The program that started the update did not end");
+  system.Checkpoint("taking-over");
   for (int attempt = 0;; ++attempt) {
     try {
       system.MoveFileOver(from, to);
@@ -41,6 +42,7 @@ void Fail(IUpdateSystem& system, const TUpdateStart& start, TUpdateJournal journ
 TUpdateStartAction TakeOver(IUpdateSystem& system, const TUpdateStart& start, TUpdateJournal journal) {
   try {
     TakePlace(system, journal.waitPid, journal.candidate, journal.program);
+    system.Checkpoint("took-over");
     journal.state = TUpdateState::Trial;
     journal.started = false;
     journal.waitPid = 0;
@@ -106,6 +108,7 @@ TUpdateStartAction AsProgram(IUpdateSystem& system, const TUpdateStart& start, T
       journal.started = true;
       journal.waitPid = 0;
       WriteJournal(system, start.journalPath, journal);
+      system.Checkpoint("on-trial");
       return TUpdateStartAction::Continue;
     case TUpdateState::RollBack:
       if (isOld) {

@@ -50,6 +50,14 @@ class IUpdateSystem {
   virtual void Pause(std::chrono::milliseconds time) = 0;
   // Starts the program with these arguments; throws EUpdateRefused when it cannot.
   virtual void StartProgram(const std::string& path, const std::vector<std::string>& args) = 0;
+
+  // A moment of an update: tests stop the program there to kill it
+  // (VANTREL_TEST_UPDATE_STOP=<step>:<file> writes the file and waits
+  // forever); nothing in a normal run.
+  virtual void Checkpoint(const char* step) { StopForTestsAt(step); }
+
+ private:
+  static void StopForTestsAt(const char* step);
 };
 
 }  // namespace vantrel

@@ -96,6 +96,7 @@ std::string TUpdater::Prepare(const IUpdateSystem::TProgress& progress) {
   // Only now is anything written, and only beside the program: the new
   // program whole under its own name, and a copy of the running one for a
   // rollback. The program itself is replaced by the new one at its start.
+  system_.Checkpoint("downloaded");
   const std::string program = offer.packageOnly ? setup_.runtimeImage() + bytes : bytes;
   TUpdateJournal journal;
   journal.state = TUpdateState::Pending;
@@ -107,8 +108,10 @@ std::string TUpdater::Prepare(const IUpdateSystem::TProgress& progress) {
   journal.candidateSha256 = Sha256Hex(program);
   try {
     system_.WriteWholeFile(journal.candidate, program, true);
+    system_.Checkpoint("candidate-written");
     system_.CopyWholeFile(setup_.programPath, journal.backup);
     WriteJournal(system_, setup_.journalPath, journal);
+    system_.Checkpoint("prepared");
   } catch (const EUpdateRefused&) {
     system_.RemoveFile(journal.candidate);
     system_.RemoveFile(journal.backup);
@@ -126,6 +129,7 @@ void TUpdater::Restart(const std::vector<std::string>& args) {
   WriteJournal(system_, setup_.journalPath, journal);
   try {
     system_.StartProgram(journal.candidate, args);
+    system_.Checkpoint("handed-over");
   } catch (const EUpdateRefused&) {
     journal.state = TUpdateState::Pending;  // kept for the next start
     journal.waitPid = 0;

@@ -88,3 +88,18 @@ test_linux_updater_rolls_back_a_version_that_does_not_reach_its_start_page() {
   echo "    the old version found: $results"
   check_rolled_back "$results"
 }
+
+update_data_dir() { echo "$CASE/data/$(update_app_id)"; }
+marker_path() { echo "$1"; }
+start_update_program() { start_app; }
+kill_update_programs() {
+  pkill -KILL -f "$CASE/app\." 2>/dev/null || true
+  end_group "$APP_PID"
+  wait "$APP_PID" 2>/dev/null || true
+}
+
+test_linux_updater_killed_at_any_moment_leaves_the_old_or_the_new_program_whole() {
+  new_update_case updater-kills
+  trap stop_update_server EXIT
+  check_kill_moments bin
+}

@@ -51,7 +51,8 @@ update_page() {
     if (APP_VERSION === '1.0.0') {
       // Back after an update that did not work: say so, install nothing.
       const last = await vtl.updater.lastResult();
-      if (last.status !== 'none') {
+      results.args = await vtl.app.getArgs();
+      if (last.status !== 'none' || results.args.includes('--just-report')) {
         results.lastResult = last;
         return finish();
       }
@@ -224,4 +225,38 @@ if not (r.get("version") == "1.0.0" and last.get("status") == "rolledBack" and l
         and "did not reach its start page" in last.get("reason", "")):
     sys.exit("    FAIL: lastResult() after the rollback: " + json.dumps(r))
 PY
+}
+
+# check_kill_moments EXT: the program killed at each moment of an update,
+# from the download to the new version's first start (every process of the
+# case at once, as a power cut would), and started again: the program in
+# place is the old or the new one whole, and the one that runs. The
+# program's test file supplies start_update_program (in the background),
+# kill_update_programs, update_data_dir and marker_path.
+check_kill_moments() {
+  local ext=$1 moment v1 v2 now version
+  pack_version 2.0.0 "$CASE/v2.$ext"
+  release_version "$CASE/v2.$ext" >/dev/null
+  pack_version 1.0.0 "$CASE/v1.$ext"
+  v1=$(sha256sum <"$CASE/v1.$ext")
+  v2=$(sha256sum <"$CASE/v2.$ext")
+  for moment in downloaded candidate-written prepared handed-over taking-over took-over on-trial; do
+    cp "$CASE/v1.$ext" "$CASE/app.$ext"
+    rm -rf "$CASE/app.update.$ext" "$CASE/app.previous.$ext" "$(update_data_dir)" "$CASE/stopped"
+    rm -f "$CASE/webview2.jsonl"
+    VANTREL_TEST_UPDATE_STOP="$moment:$(marker_path "$CASE/stopped")" start_update_program
+    local i
+    for i in $(seq 1 600); do
+      [ -s "$CASE/stopped" ] && break
+      timeout 0.1 tail -f /dev/null 2>/dev/null || true
+    done
+    [ -s "$CASE/stopped" ] || { fail "the update never reached the moment $moment"; return 1; }
+    kill_update_programs
+    run_update_case --just-report
+    now=$(sha256sum <"$CASE/app.$ext")
+    version=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1] or "{}").get("version", "none"))' "$(page_results)")
+    echo "    killed at $moment: the program in place is $([ "$now" = "$v1" ] && echo 1.0.0 || { [ "$now" = "$v2" ] && echo 2.0.0 || echo "neither"; }), the next start ran $version"
+    { [ "$now" = "$v1" ] && [ "$version" = 1.0.0 ]; } || { [ "$now" = "$v2" ] && [ "$version" = 2.0.0 ]; } ||
+      fail "killed at $moment: the program in place and the one that ran do not agree"
+  done
 }

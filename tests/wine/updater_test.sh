@@ -133,3 +133,19 @@ PY
   osslsigncode verify -CAfile "$CASE/cert.pem" -in "$CASE/app.exe" >/dev/null 2>&1 ||
     fail "the updated program's Authenticode signature does not verify"
 }
+
+update_data_dir() { echo "$(wine_local_appdata)/$(update_app_id)"; }
+marker_path() { winpath "$1"; }
+start_update_program() { RUN_TIMEOUT=120 start_chromium "wait 110000"; }
+# Every program of the case, whatever its name, and then what they started.
+kill_update_programs() {
+  pkill -KILL -f "work.$(basename "$CASE").app" 2>/dev/null || true
+  wait "$PROGRAM" 2>/dev/null || true
+  expect_no_chromium_left
+}
+
+test_updater_killed_at_any_moment_leaves_the_old_or_the_new_program_whole() {
+  new_update_case updater-kills
+  trap stop_update_server EXIT
+  check_kill_moments exe
+}
