@@ -103,11 +103,46 @@ export interface VtlStore {
   delete(args: { key: string }): Promise<boolean>;
   keys(): Promise<string[]>;
 }
+/** What vtl.updater.check() learnt from the app's release manifest. */
+export type UpdateCheck =
+  | {
+      available: true;
+      version: string;
+      notes: string;
+      date: string;
+      /** Bytes install() downloads: the package alone when the runtime is unchanged. */
+      size: number;
+      packageOnly: boolean;
+      /** Why install() would refuse (a folder the user cannot write, a system package). */
+      cannotInstall?: string;
+    }
+  | { available: false; cannotInstall?: string };
+/** How the last update ended, as the program that runs now knows it. */
+export interface UpdateResult {
+  status: "none" | "pending" | "updated" | "rolledBack" | "failed";
+  version?: string;
+  previousVersion?: string;
+  reason?: string;
+}
+export interface UpdateProgress {
+  received: number;
+  total: number;
+}
+export interface VtlUpdater {
+  check(): Promise<UpdateCheck>;
+  /** Downloads, verifies and restarts into the new version (the promise settles before the window closes). */
+  install(): Promise<{ version: string }>;
+  /** Downloads and verifies it now; the next start of the app runs it. */
+  restartLater(): Promise<{ version: string }>;
+  lastResult(): Promise<UpdateResult>;
+}
 export interface VtlEvents {
   /** Runs when the user closes the window; the default calls vtl.app.close(). */
   onCloseQuery: () => void;
   /** Runs for each later launch of the app; null for none. */
   onSecondInstance: ((info: SecondInstanceInfo) => void) | null;
+  /** Runs while an update downloads; null for none. */
+  onUpdateProgress: ((progress: UpdateProgress) => void) | null;
 }
 /** window.vtl as the program puts it into every page. */
 export interface VtlApi {
@@ -122,6 +157,7 @@ export interface VtlApi {
   shell: VtlShell;
   clipboard: VtlClipboard;
   store: VtlStore;
+  updater: VtlUpdater;
   events: VtlEvents;
 }
 
@@ -139,7 +175,9 @@ export const appWindow: VtlWindow;
 export const shell: VtlShell;
 export const clipboard: VtlClipboard;
 export const store: VtlStore;
+export const updater: VtlUpdater;
 export const events: {
   setOnCloseQuery(handler: VtlEvents["onCloseQuery"] | null): void;
   setOnSecondInstance(handler: VtlEvents["onSecondInstance"]): void;
+  setOnUpdateProgress(handler: VtlEvents["onUpdateProgress"]): void;
 };

@@ -108,6 +108,13 @@ export const store = {
   keys: forward("store", "keys"),
 };
 
+export const updater = {
+  check: forward("updater", "check"),
+  install: forward("updater", "install"),
+  restartLater: forward("updater", "restartLater"),
+  lastResult: forward("updater", "lastResult"),
+};
+
 // Events: each setter replaces the page's handler (null removes it).
 export const events = {
   /** Called when the user closes the window; call app.close() to let it close. */
@@ -117,5 +124,9 @@ export const events = {
   /** Called for each later launch of the app (a second start, a link, a file). */
   setOnSecondInstance(handler) {
     host("vtl.events.onSecondInstance").events.onSecondInstance = handler || null;
+  },
+  /** Called while an update downloads, with {received, total} bytes. */
+  setOnUpdateProgress(handler) {
+    host("vtl.events.onUpdateProgress").events.onUpdateProgress = handler || null;
   },
 };

@@ -80,6 +80,10 @@ test("events set the page's handlers", () => {
     api.events.setOnCloseQuery(() => asked++);
     page.window.vtl.events.onCloseQuery();
     assert.equal(asked, 1);
+    const progress = [];
+    api.events.setOnUpdateProgress((p) => progress.push(p));
+    page.deliver({ event: "updateProgress", received: 10, total: 20 });
+    assert.equal(JSON.stringify(progress), JSON.stringify([{ received: 10, total: 20 }]));
   } finally {
     delete globalThis.window;
   }

@@ -1,6 +1,6 @@
 // Uses the package and the global as a page would: must type-check.
 import "@vantrel/api/global";
-import { app, appWindow, dialogs, events, files, hello, inVantrel, store, type FileStat } from "@vantrel/api";
+import { app, appWindow, dialogs, events, files, hello, inVantrel, store, updater, type FileStat } from "@vantrel/api";
 
 export async function run(input: HTMLInputElement): Promise<void> {
   if (!inVantrel()) return;
@@ -18,4 +18,11 @@ export async function run(input: HTMLInputElement): Promise<void> {
   const args: string[] = await window.vtl.app.getArgs();
   window.vtl.events.onCloseQuery = () => void app.close();
   console.log(args);
+  const check = await updater.check();
+  if (check.available && !check.cannotInstall) {
+    events.setOnUpdateProgress((p) => console.log(`${p.received} of ${p.total}`));
+    console.log(check.version, check.size, (await updater.install()).version);
+  }
+  const last = await updater.lastResult();
+  if (last.status === "rolledBack") console.log(last.reason);
 }
