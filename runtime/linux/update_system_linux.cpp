@@ -107,7 +107,8 @@ std::string TLinuxUpdateSystem::Download(const std::string& url, uint64_t maxByt
 }
 
 std::string TLinuxUpdateSystem::ManagedElsewhere(const std::string& program) {
-  if (program.rfind("/usr/", 0) == 0)
+  // The system's packages live under /usr; /usr/local is the admin's own.
+  if (program.rfind("/usr/", 0) == 0 && program.rfind("/usr/local/", 0) != 0)
     return "This program was installed by the system's package manager, which updates it";
   return {};
 }

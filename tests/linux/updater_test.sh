@@ -103,3 +103,41 @@ test_linux_updater_killed_at_any_moment_leaves_the_old_or_the_new_program_whole(
   trap stop_update_server EXIT
   check_kill_moments bin
 }
+
+# A program where the user cannot replace it, in a mount namespace of its
+# own: in a read-only folder (a per-machine install), and under /usr (the
+# Debian package's place). check() says why, install() refuses with it.
+test_linux_updater_says_why_a_program_it_cannot_replace_is_not_updated() {
+  new_update_case updater-cannot
+  trap stop_update_server EXIT
+  pack_version 2.0.0 "$CASE/v2.bin"
+  release_version "$CASE/v2.bin" >/dev/null
+  mkdir -p "$CASE/ro"
+  pack_version 1.0.0 "$CASE/ro/app.bin"
+  local place expected results
+  for place in read-only usr; do
+    if [ "$place" = read-only ]; then
+      setsid unshare --mount sh -c 'mount --bind "$0" "$0" && mount -o remount,ro,bind "$0" && exec "$0/app.bin" --just-check' \
+        "$CASE/ro" >>"$CASE/app.log" 2>&1 &
+      expected="This program is in a folder you cannot write ($CASE/ro/)"
+    else
+      setsid unshare --mount sh -c 'mount --bind "$0" /usr/src && exec /usr/src/app.bin --just-check' \
+        "$CASE/ro" >>"$CASE/app.log" 2>&1 &
+      expected="This program was installed by the system's package manager, which updates it"
+    fi
+    APP_PID=$!
+    wait_app 60
+    results=$(page_results)
+    echo "    $place: $results"
+    python3 - "$results" "$expected" <<'PY'
+import json, sys
+r, expected = json.loads(sys.argv[1] or "{}"), sys.argv[2]
+check = r.get("check", {})
+if not (check.get("available") and check.get("cannotInstall", "").startswith(expected)
+        and r.get("installError", "").startswith(expected)):
+    sys.exit("    FAIL: expected check() and install() to say: " + expected)
+PY
+    rm -f "$CASE/data/$(update_app_id)/store.json"
+  done
+  [ -z "$(ls "$CASE/ro" | grep -v '^app.bin$')" ] || fail "written beside the program: $(ls "$CASE/ro")"
+}

@@ -52,6 +52,11 @@ update_page() {
       // Back after an update that did not work: say so, install nothing.
       const last = await vtl.updater.lastResult();
       results.args = await vtl.app.getArgs();
+      if (results.args.includes('--just-check')) {
+        results.check = await vtl.updater.check();
+        try { await vtl.updater.install(); } catch (e) { results.installError = String(e); }
+        return finish();
+      }
       if (last.status !== 'none' || results.args.includes('--just-report')) {
         results.lastResult = last;
         return finish();
