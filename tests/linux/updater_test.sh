@@ -30,65 +30,6 @@ run_update_case() {
   wait "$APP_PID" 2>/dev/null || true
 }
 
-test_linux_updater_checks_installs_and_restarts_into_the_new_version_keeping_the_apps_data() {
-  new_update_case updater-flow
-  trap stop_update_server EXIT
-  pack_version 2.0.0 "$CASE/v2.bin"
-  echo "    $(release_version "$CASE/v2.bin" --notes Second)"
-  pack_version 1.0.0 "$CASE/app.bin"
-  local package
-  package=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["package"]["size"])' "$CASE/site/latest.json")
-  echo "    the update: the package alone $package bytes, the whole program $(stat -c %s "$CASE/v2.bin") bytes"
-  run_update_case --from-the-test
-  local results
-  results=$(page_results)
-  echo "    the new version found: $results"
-  check_flow_results "$results" "$package"
-  assert_contains "$CASE/server.log" "GET /v2-2.0.0.package 200"
-  assert_eq "$(sha256sum <"$CASE/v2.bin")" "$(sha256sum <"$CASE/app.bin")" "the program after the update"
-  [ -x "$CASE/app.bin" ] || fail "the new program cannot be run"
-  [ ! -e "$CASE/app.update.bin" ] && [ ! -e "$CASE/app.previous.bin" ] || fail "files left beside the program: $(ls "$CASE")"
-}
-
-test_linux_updater_refuses_what_cannot_be_trusted_and_leaves_the_program_as_it_was() {
-  new_update_case updater-refusals
-  trap stop_update_server EXIT
-  "$PACK" keygen --out "$CASE/other.key" >/dev/null
-  pack_version 2.0.0 "$CASE/v2.bin"
-  release_version "$CASE/v2.bin" >/dev/null
-  refusal_cases "$CASE/v2.bin"
-  refusal_page
-  pack_version 1.0.0 "$CASE/app.bin"
-  local before
-  before=$(sha256sum <"$CASE/app.bin")
-  run_update_case
-  assert_eq "$before" "$(sha256sum <"$CASE/app.bin")" "the program after every refusal"
-  check_refusals "$(page_results)"
-  local left
-  left=$(ls "$CASE" | grep -E '\.(update|previous)\.bin|\.part$' || true)
-  [ -z "$left" ] || fail "left beside the program: $left"
-  [ ! -e "$CASE/data/$(update_app_id)/update.json" ] || fail "an update was recorded"
-}
-
-test_linux_updater_rolls_back_a_version_that_does_not_reach_its_start_page() {
-  new_update_case updater-rollback
-  trap stop_update_server EXIT
-  pack_version 2.0.0 "$CASE/v2.bin" 'Password=never typed\n'
-  release_version "$CASE/v2.bin" >/dev/null
-  pack_version 1.0.0 "$CASE/app.bin"
-  cp "$CASE/app.bin" "$CASE/v1.bin"
-  export VANTREL_TEST_DIALOG_ANSWER=2  # the password prompt: Cancel
-  run_update_case
-  assert_eq "$(sha256sum <"$CASE/v2.bin")" "$(sha256sum <"$CASE/app.bin")" "the program after the update"
-  assert_eq "$(sha256sum <"$CASE/v1.bin")" "$(sha256sum <"$CASE/app.previous.bin")" "the kept previous version"
-  run_update_case
-  assert_eq "$(sha256sum <"$CASE/v1.bin")" "$(sha256sum <"$CASE/app.bin")" "the program after the rollback"
-  local results
-  results=$(page_results)
-  echo "    the old version found: $results"
-  check_rolled_back "$results"
-}
-
 update_data_dir() { echo "$CASE/data/$(update_app_id)"; }
 marker_path() { echo "$1"; }
 start_update_program() { start_app; }
@@ -98,9 +39,24 @@ kill_update_programs() {
   wait "$APP_PID" 2>/dev/null || true
 }
 
+test_linux_updater_checks_installs_and_restarts_into_the_new_version_keeping_the_apps_data() {
+  new_update_case updater-flow
+  update_flow_case bin
+}
+
+test_linux_updater_refuses_what_cannot_be_trusted_and_leaves_the_program_as_it_was() {
+  new_update_case updater-refusals
+  update_refusals_case bin
+}
+
+test_linux_updater_rolls_back_a_version_that_does_not_reach_its_start_page() {
+  new_update_case updater-rollback
+  export VANTREL_TEST_DIALOG_ANSWER=2  # the password prompt: Cancel
+  update_rollback_case bin
+}
+
 test_linux_updater_killed_at_any_moment_leaves_the_old_or_the_new_program_whole() {
   new_update_case updater-kills
-  trap stop_update_server EXIT
   check_kill_moments bin
 }
 
@@ -109,7 +65,6 @@ test_linux_updater_killed_at_any_moment_leaves_the_old_or_the_new_program_whole(
 # Debian package's place). check() says why, install() refuses with it.
 test_linux_updater_says_why_a_program_it_cannot_replace_is_not_updated() {
   new_update_case updater-cannot
-  trap stop_update_server EXIT
   pack_version 2.0.0 "$CASE/v2.bin"
   release_version "$CASE/v2.bin" >/dev/null
   mkdir -p "$CASE/ro"

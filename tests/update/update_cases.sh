@@ -105,11 +105,13 @@ release_version() {
     --out "$CASE/site" "${@:2}"
 }
 
-# new_update_case NAME: the case, its server, its key pair and its page.
+# new_update_case NAME: the case, its server (stopped when the test's shell
+# ends), its key pair and its page.
 new_update_case() {
   new_case "$1"
   mkdir -p "$CASE/app"
   start_update_server
+  trap stop_update_server EXIT
   "$PACK" keygen --out "$CASE/release.key" >/dev/null
   update_page
 }
@@ -132,15 +134,18 @@ need("--from-the-test" in r["args"], "the same arguments")
 PY
 }
 
-# refusal_cases PROGRAM: a case folder in $CASE/site/cases for every way a
-# release of PROGRAM can be untrustworthy or unreachable, made from the real
-# release there.
+# refusal_cases: a case folder in $CASE/site/cases for every way the
+# release there can be untrustworthy or unreachable, made from it.
 refusal_cases() {
-  "$PACK" release --key "$CASE/other.key" --program "$1" --base-url "http://127.0.0.1:$PORT/" \
-    --out "$CASE/other-release" >/dev/null
-  python3 - "$CASE/site" "$CASE/other-release/latest.json" <<'PY'
-import copy, json, os, sys
-site, other = sys.argv[1], json.load(open(sys.argv[2]))
+  # The package signed by another Ed25519 key (OpenSSL's: the same raw
+  # signature libsodium makes).
+  local package
+  package=$(ls "$CASE/site/"*.package)
+  openssl genpkey -algorithm ed25519 -out "$CASE/other-key.pem" 2>/dev/null
+  openssl pkeyutl -sign -inkey "$CASE/other-key.pem" -rawin -in "$package" -out "$CASE/other.sig"
+  python3 - "$CASE/site" "$CASE/other.sig" <<'PY'
+import base64, copy, json, os, sys
+site, other_signature = sys.argv[1], base64.b64encode(open(sys.argv[2], "rb").read()).decode()
 manifest = json.load(open(os.path.join(site, "latest.json")))
 package_name = os.path.basename(manifest["package"]["url"])
 package = open(os.path.join(site, package_name), "rb").read()
@@ -162,7 +167,7 @@ def set_package(key, value):
 
 changed = bytearray(package); changed[len(changed) // 2] ^= 1
 case("bad-signature", set_package("signature", manifest["program"]["signature"]))
-case("other-key", set_package("signature", other["package"]["signature"]))
+case("other-key", set_package("signature", other_signature))
 case("truncated", file=package[:-100])
 case("oversized", file=package + b"x" * 4096)
 case("wrong-hash", file=bytes(changed))
@@ -230,6 +235,67 @@ if not (r.get("version") == "1.0.0" and last.get("status") == "rolledBack" and l
         and "did not reach its start page" in last.get("reason", "")):
     sys.exit("    FAIL: lastResult() after the rollback: " + json.dumps(r))
 PY
+}
+
+# The cases both programs pass, EXT their program's extension (exe, bin).
+# The program's test file supplies run_update_case [ARGS...] (the program,
+# and every one started in its place, until all have ended), page_results
+# and update_data_dir.
+
+update_flow_case() {
+  local ext=$1 package results
+  pack_version 2.0.0 "$CASE/v2.$ext"
+  echo "    $(release_version "$CASE/v2.$ext" --notes Second)"
+  pack_version 1.0.0 "$CASE/app.$ext"
+  package=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["package"]["size"])' "$CASE/site/latest.json")
+  echo "    the update: the package alone $package bytes, the whole program $(stat -c %s "$CASE/v2.$ext") bytes"
+  run_update_case --from-the-test
+  results=$(page_results)
+  echo "    the new version found: $results"
+  check_flow_results "$results" "$package"
+  # The package alone was downloaded; the program is the new one whole: the
+  # running runtime followed by the new package, which is v2.
+  assert_contains "$CASE/server.log" "GET /v2-2.0.0.package 200"
+  assert_eq "$(sha256sum <"$CASE/v2.$ext")" "$(sha256sum <"$CASE/app.$ext")" "the program after the update"
+  [ -x "$CASE/app.$ext" ] || fail "the new program cannot be run"
+  [ ! -e "$CASE/app.update.$ext" ] && [ ! -e "$CASE/app.previous.$ext" ] || fail "files left beside the program: $(ls "$CASE")"
+}
+
+update_refusals_case() {
+  local ext=$1 before left
+  pack_version 2.0.0 "$CASE/v2.$ext"
+  release_version "$CASE/v2.$ext" >/dev/null
+  refusal_cases
+  refusal_page
+  pack_version 1.0.0 "$CASE/app.$ext"
+  before=$(sha256sum <"$CASE/app.$ext")
+  run_update_case
+  assert_eq "$before" "$(sha256sum <"$CASE/app.$ext")" "the program after every refusal"
+  check_refusals "$(page_results)"
+  left=$(ls "$CASE" | grep -E "\.(update|previous)\.$ext|\.part\$" || true)
+  [ -z "$left" ] || fail "left beside the program: $left"
+  [ ! -e "$(update_data_dir)/update.json" ] || fail "an update was recorded"
+}
+
+# A new version that ends before its first page (its vtl.ini asks for a
+# password, and the prompt is cancelled) is rolled back at the next start.
+update_rollback_case() {
+  local ext=$1 results
+  pack_version 2.0.0 "$CASE/v2.$ext" 'Password=never typed\n'
+  release_version "$CASE/v2.$ext" >/dev/null
+  pack_version 1.0.0 "$CASE/app.$ext"
+  cp "$CASE/app.$ext" "$CASE/v1.$ext"
+  run_update_case
+  # 1.0.0 installed 2.0.0, which ended at its password prompt.
+  assert_eq "$(sha256sum <"$CASE/v2.$ext")" "$(sha256sum <"$CASE/app.$ext")" "the program after the update"
+  assert_eq "$(sha256sum <"$CASE/v1.$ext")" "$(sha256sum <"$CASE/app.previous.$ext")" "the kept previous version"
+  # The user starts it again: 1.0.0 is back and learns why.
+  run_update_case
+  assert_eq "$(sha256sum <"$CASE/v1.$ext")" "$(sha256sum <"$CASE/app.$ext")" "the program after the rollback"
+  results=$(page_results)
+  echo "    the old version found: $results"
+  check_rolled_back "$results"
+  [ ! -e "$CASE/app.previous.$ext" ] && [ ! -e "$CASE/app.update.$ext" ] || fail "files left beside the program: $(ls "$CASE")"
 }
 
 # check_kill_moments EXT: the program killed at each moment of an update,

@@ -36,68 +36,29 @@ run_update_case() {
   expect_no_chromium_left
 }
 
+update_data_dir() { echo "$(wine_local_appdata)/$(update_app_id)"; }
+marker_path() { winpath "$1"; }
+start_update_program() { RUN_TIMEOUT=120 start_chromium "wait 110000"; }
+# Every program of the case, whatever its name, and then what they started.
+kill_update_programs() {
+  pkill -KILL -f "work.$(basename "$CASE").app" 2>/dev/null || true
+  wait "$PROGRAM" 2>/dev/null || true
+  expect_no_chromium_left
+}
+
 test_updater_checks_installs_and_restarts_into_the_new_version_keeping_the_apps_data() {
   new_update_case updater-flow
-  trap stop_update_server EXIT
-  pack_version 2.0.0 "$CASE/v2.exe"
-  echo "    $(release_version "$CASE/v2.exe" --notes Second)"
-  pack_version 1.0.0 "$CASE/app.exe"
-  local package
-  package=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["package"]["size"])' "$CASE/site/latest.json")
-  echo "    the update: the package alone $package bytes, the whole program $(stat -c %s "$CASE/v2.exe") bytes"
-  run_update_case --from-the-test
-  local results
-  results=$(page_results)
-  echo "    the new version found: $results"
-  check_flow_results "$results" "$package"
-  # The package alone was downloaded; the program is the new one whole: the
-  # running runtime followed by the new package, which is v2.exe.
-  assert_contains "$CASE/server.log" "GET /v2-2.0.0.package 200"
-  assert_eq "$(sha256sum <"$CASE/v2.exe")" "$(sha256sum <"$CASE/app.exe")" "the program after the update"
-  [ ! -e "$CASE/app.update.exe" ] && [ ! -e "$CASE/app.previous.exe" ] || fail "files left beside the program: $(ls "$CASE")"
+  update_flow_case exe
 }
 
 test_updater_refuses_what_cannot_be_trusted_and_leaves_the_program_as_it_was() {
   new_update_case updater-refusals
-  trap stop_update_server EXIT
-  "$PACK" keygen --out "$CASE/other.key" >/dev/null
-  pack_version 2.0.0 "$CASE/v2.exe"
-  release_version "$CASE/v2.exe" >/dev/null
-  refusal_cases "$CASE/v2.exe"
-  refusal_page
-  pack_version 1.0.0 "$CASE/app.exe"
-  local before
-  before=$(sha256sum <"$CASE/app.exe")
-  run_update_case
-  assert_eq "$before" "$(sha256sum <"$CASE/app.exe")" "the program after every refusal"
-  check_refusals "$(page_results)"
-  local left
-  left=$(ls "$CASE" | grep -E '\.(update|previous)\.exe|\.part$' || true)
-  [ -z "$left" ] || fail "left beside the program: $left"
-  [ ! -e "$(wine_local_appdata)/$(update_app_id)/update.json" ] || fail "an update was recorded"
+  update_refusals_case exe
 }
 
-# A new version that ends before its first page (here: its vtl.ini asks for
-# a password, and the prompt is closed) is rolled back at the next start.
 test_updater_rolls_back_a_version_that_does_not_reach_its_start_page() {
   new_update_case updater-rollback
-  trap stop_update_server EXIT
-  pack_version 2.0.0 "$CASE/v2.exe" 'Password=never typed\n'
-  release_version "$CASE/v2.exe" >/dev/null
-  pack_version 1.0.0 "$CASE/app.exe"
-  cp "$CASE/app.exe" "$CASE/v1.exe"
-  run_update_case
-  # 1.0.0 installed 2.0.0, which ended at its password prompt.
-  assert_eq "$(sha256sum <"$CASE/v2.exe")" "$(sha256sum <"$CASE/app.exe")" "the program after the update"
-  assert_eq "$(sha256sum <"$CASE/v1.exe")" "$(sha256sum <"$CASE/app.previous.exe")" "the kept previous version"
-  # The user starts it again: 1.0.0 is back and learns why.
-  run_update_case
-  assert_eq "$(sha256sum <"$CASE/v1.exe")" "$(sha256sum <"$CASE/app.exe")" "the program after the rollback"
-  local results
-  results=$(page_results)
-  echo "    the old version found: $results"
-  check_rolled_back "$results"
-  [ ! -e "$CASE/app.previous.exe" ] && [ ! -e "$CASE/app.update.exe" ] || fail "files left beside the program: $(ls "$CASE")"
+  update_rollback_case exe
 }
 
 # A program signed with Authenticode by the packer is released whole (its
@@ -105,7 +66,6 @@ test_updater_rolls_back_a_version_that_does_not_reach_its_start_page() {
 # bytes: 1.0.0 installs it and it still verifies in place.
 test_updater_installs_a_release_signed_with_authenticode() {
   new_update_case updater-signed
-  trap stop_update_server EXIT
   openssl req -x509 -newkey rsa:2048 -nodes -keyout "$CASE/key.pem" -out "$CASE/cert.pem" -days 1 \
     -subj "/CN=Vantrel Test Signer" 2>/dev/null
   pack_version 2.0.0 "$CASE/v2.exe" "" --sign-cert "$CASE/cert.pem" --sign-key "$CASE/key.pem"
@@ -134,18 +94,7 @@ PY
     fail "the updated program's Authenticode signature does not verify"
 }
 
-update_data_dir() { echo "$(wine_local_appdata)/$(update_app_id)"; }
-marker_path() { winpath "$1"; }
-start_update_program() { RUN_TIMEOUT=120 start_chromium "wait 110000"; }
-# Every program of the case, whatever its name, and then what they started.
-kill_update_programs() {
-  pkill -KILL -f "work.$(basename "$CASE").app" 2>/dev/null || true
-  wait "$PROGRAM" 2>/dev/null || true
-  expect_no_chromium_left
-}
-
 test_updater_killed_at_any_moment_leaves_the_old_or_the_new_program_whole() {
   new_update_case updater-kills
-  trap stop_update_server EXIT
   check_kill_moments exe
 }
