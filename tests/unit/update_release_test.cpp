@@ -81,8 +81,8 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   test::TempDir folder;
   const std::string key = folder.File("release.key");
   const std::string publicKey = pack::MakeUpdateKeys(key);
-  // A Linux program: this test program's own image, then a package.
-  std::string runtime = Slurp("/proc/self/exe");
+  // A Linux program: a small system program's image, then a package.
+  std::string runtime = Slurp("/bin/true");
   const auto imageEnd = ElfImageEnd(reinterpret_cast<const uint8_t*>(runtime.data()), runtime.size());
   ASSERT_TRUE(imageEnd);
   runtime.resize(static_cast<size_t>(*imageEnd));

@@ -335,8 +335,8 @@ TEST(UpdateContents, ThePackageMustBeThisAppAtTheManifestsVersion) {
       EXPECT_NE(std::string(refusal.what()).find(c.reason), std::string::npos) << refusal.what();
     }
   }
-  // A whole Linux program: this test program's image with the package after it.
-  std::ifstream self("/proc/self/exe", std::ios::binary);
+  // A whole Linux program: a small system program's image with the package after it.
+  std::ifstream self("/bin/true", std::ios::binary);
   std::string image((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
   const auto end = ElfImageEnd(reinterpret_cast<const uint8_t*>(image.data()), image.size());
   ASSERT_TRUE(end);
