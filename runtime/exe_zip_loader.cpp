@@ -145,7 +145,8 @@ void LoadExeZip(IStartupHost& host, const IProgramImage& program, TStartupValues
   // may hand the program's place over, or take it, and end here.
   if (IUpdateSystem* updates = host.UpdateSystem();
       updates && !HasChildInstanceArguments(host.CommandLineArgs(), values.AppID) &&
-      RunUpdateStart(*updates, values, program.ExePath(), host.CommandLineArgs()) == TUpdateStartAction::Exit)
+      RunUpdateStart(TUpdateStartPhase::Early, *updates, values, program.ExePath(), host.CommandLineArgs()) ==
+          TUpdateStartAction::Exit)
     throw EProcessExit{0};
 
   // 11. Browser runtime; ends the process unless the runtime is there.
@@ -173,6 +174,12 @@ int RunProgram(IStartupHost& host, const IProgramImage& program, TStartupValues&
         return 0;
       }
     }
+    // An update prepared for the next start starts now, in this one's place.
+    if (IUpdateSystem* updates = host.UpdateSystem();
+        updates && !values.ChildInstance &&
+        RunUpdateStart(TUpdateStartPhase::SoleInstance, *updates, values, program.ExePath(), host.CommandLineArgs()) ==
+            TUpdateStartAction::Exit)
+      return 0;
 
     host.RunMainWindow(values);
     return 0;

@@ -19,11 +19,12 @@ std::string UpdateJournalPath(const TStartupValues& values) {
   return Utf16ToUtf8(values.AppDataDirPath) + "update.json";
 }
 
-TUpdateStartAction RunUpdateStart(IUpdateSystem& system, const TStartupValues& values, const ustring& ownPath,
-                                  const std::vector<ustring>& args) {
+TUpdateStartAction RunUpdateStart(TUpdateStartPhase phase, IUpdateSystem& system, const TStartupValues& values,
+                                  const ustring& ownPath, const std::vector<ustring>& args) {
   const std::string journal = UpdateJournalPath(values);
   if (!system.FileExists(journal)) return TUpdateStartAction::Continue;
-  return RunUpdateStartup(system, {journal, Utf16ToUtf8(ownPath), ReadAppVersion(*values.ExeZip), Utf8Args(args)});
+  return RunUpdateStartup(system,
+                          {phase, journal, Utf16ToUtf8(ownPath), ReadAppVersion(*values.ExeZip), Utf8Args(args)});
 }
 
 std::unique_ptr<TUpdaterCalls> MakeUpdaterCalls(const TStartupValues& values, TUpdaterWiring wiring,

@@ -17,10 +17,10 @@ namespace vantrel {
 // The updater's record in the app's data folder.
 std::string UpdateJournalPath(const TStartupValues& values);
 
-// Runs before the single-instance rule; Exit: another program was started
-// in this one's place and this process ends now.
-TUpdateStartAction RunUpdateStart(IUpdateSystem& system, const TStartupValues& values, const ustring& ownPath,
-                                  const std::vector<ustring>& args);
+// Exit: another program was started in this one's place and this process
+// ends now.
+TUpdateStartAction RunUpdateStart(TUpdateStartPhase phase, IUpdateSystem& system, const TStartupValues& values,
+                                  const ustring& ownPath, const std::vector<ustring>& args);
 
 struct TUpdaterWiring {
   IUpdateSystem* system = nullptr;

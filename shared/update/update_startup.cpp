@@ -137,6 +137,9 @@ TUpdateStartAction RunUpdateStartup(IUpdateSystem& system, const TUpdateStart& s
   try {
     const TUpdateJournal journal = LoadJournal(system, start.journalPath);
     if (journal.state == TUpdateState::None || journal.program.empty()) return TUpdateStartAction::Continue;
+    // The prepared update waits for the sole instance; everything else is early.
+    if ((journal.state == TUpdateState::Pending) != (start.phase == TUpdateStartPhase::SoleInstance))
+      return TUpdateStartAction::Continue;
     if (journal.state == TUpdateState::HandOff && system.SamePath(start.ownPath, journal.candidate))
       return TakeOver(system, start, journal);
     if (journal.state == TUpdateState::RollBack && system.SamePath(start.ownPath, journal.backup))

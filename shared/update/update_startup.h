@@ -12,7 +12,15 @@
 
 namespace vantrel {
 
+// Two moments of a start: before anything can fail or be shown (a new
+// program takes over, an old one takes its place back, a new one's starts
+// are counted), and once this process is the app's only instance (an update
+// prepared for the next start is started: never while another instance
+// still runs the program).
+enum class TUpdateStartPhase { Early, SoleInstance };
+
 struct TUpdateStart {
+  TUpdateStartPhase phase = TUpdateStartPhase::Early;
   std::string journalPath;
   std::string ownPath;         // this process's program file
   std::string runningVersion;  // the app version this program carries

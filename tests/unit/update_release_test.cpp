@@ -140,8 +140,8 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   // A program that trusts another key than the release's: refused.
   const std::string otherKey = pack::MakeUpdateKeys(folder.File("other.key"));
   const auto otherTrusted = test::MakePackage(
-      {{"vtl.ini", "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\nUpdatePublicKey=" + otherKey +
-                       "\r\n"},
+      {{"vtl.ini",
+        "[App]\r\nID=com.example.release\r\nName=Release\r\nDirName=app\r\nUpdatePublicKey=" + otherKey + "\r\n"},
        {"app/index.html", "<p>v2"},
        {"vtl-version.txt", "2.1.0"}},
       kPackagePassword, true);

@@ -143,8 +143,11 @@ class UpdaterTest : public ::testing::Test {
   // A start of the program at `path` (the user's, or one a program
   // started); true when it goes on to show its window.
   bool Start(const std::string& path) {
-    return RunUpdateStartup(system_, {kJournal, path, VersionOf(system_.ReadFile(path, UINT64_MAX)), {"--x"}}) ==
-           TUpdateStartAction::Continue;
+    const std::string version = VersionOf(system_.ReadFile(path, UINT64_MAX));
+    for (const auto phase : {TUpdateStartPhase::Early, TUpdateStartPhase::SoleInstance})
+      if (RunUpdateStartup(system_, {phase, kJournal, path, version, {"--x"}}) == TUpdateStartAction::Exit)
+        return false;
+    return true;
   }
   // Runs what the program started, as the system would, until one of them
   // shows its window; false when none does.
@@ -204,6 +207,19 @@ TEST_F(UpdaterTest, AnotherRuntimeTakesTheWholeProgramAndRestartLaterAppliesItAt
   ASSERT_FALSE(Start(kProgram));
   ASSERT_TRUE(RunStarted());
   EXPECT_EQ(system_.files[kProgram], ProgramOf("RUNTIME-2|", "2.0.0"));
+}
+
+// An update prepared for the next start is never started while the app
+// still runs: a later launch meanwhile only hands its arguments over.
+TEST_F(UpdaterTest, APreparedUpdateWaitsForTheAppsSoleInstance) {
+  Updater().Prepare({});
+  EXPECT_EQ(RunUpdateStartup(system_, {TUpdateStartPhase::Early, kJournal, kProgram, "1.0.0", {}}),
+            TUpdateStartAction::Continue);
+  EXPECT_TRUE(system_.started.empty());
+  EXPECT_EQ(Journal().state, TUpdateState::Pending);
+  ASSERT_FALSE(Start(kProgram)) << "the sole instance starts it";
+  ASSERT_TRUE(RunStarted());
+  EXPECT_EQ(VersionOf(system_.files[kProgram]), "2.0.0");
 }
 
 // Every refusal leaves the program and its folder as they were.

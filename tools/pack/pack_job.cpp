@@ -109,8 +109,7 @@ PackageEntry DesktopIconEntry(const std::string& iconPath) {
 // ProductVersion text, else 1.0.0.0.
 PackageEntry AppVersionEntry(const PackJob& job) {
   std::string version = job.appVersion;
-  if (version.empty() && job.resourceEdits.version)
-    version = Utf16ToUtf8(job.resourceEdits.version->ProductVersion);
+  if (version.empty() && job.resourceEdits.version) version = Utf16ToUtf8(job.resourceEdits.version->ProductVersion);
   if (version.empty()) version = "1.0.0.0";
   if (!IsReleaseVersion(version))
     throw EVantrelError("The app's version \"" + version +
