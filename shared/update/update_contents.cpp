@@ -7,6 +7,7 @@
 #include "shared/config/config_keys.h"
 #include "shared/config/mem_ini_file.h"
 #include "shared/package/elf_image.h"
+#include "shared/package/package_bounds.h"
 #include "shared/package/package_password.h"
 #include "shared/package/zip_archive.h"
 #include "shared/pe/pe_image.h"
@@ -24,8 +25,8 @@ void CheckUpdateContents(const std::string& bytes, bool packageOnly, const std::
     const auto elfEnd = peEnd ? std::nullopt : ElfImageEnd(data, bytes.size());
     if (!peEnd && !elfEnd) throw EUpdateRefused("The update is no program of this kind");
     start = static_cast<size_t>(peEnd ? *peEnd : *elfEnd);
-    if (peEnd)
-      if (const auto certificate = PeCertificateTable(data, bytes.size())) end = certificate->offset;
+    // A signed program's package ends before its certificate table's padding.
+    end = PackageEndInFile(data, bytes.size(), static_cast<uint32_t>(start));
     if (end <= start) throw EUpdateRefused("The update is a program without a package");
   }
   std::string id, packed;

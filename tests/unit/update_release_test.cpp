@@ -13,6 +13,7 @@
 #include "shared/package/elf_image.h"
 #include "shared/package/package_password.h"
 #include "tests/unit/test_support.h"
+#include "shared/update/update_contents.h"
 #include "shared/update/update_manifest.h"
 #include "shared/update/update_offer.h"
 #include "shared/update/update_signature.h"
@@ -167,6 +168,38 @@ TEST(UpdateRelease, WritesBothKindsSignedAndTheManifestThatNamesThem) {
   } catch (const EVantrelError& error) {
     EXPECT_NE(std::string(error.what()).find("carries no app version"), std::string::npos) << error.what();
   }
+}
+
+// What a signing tool does to a packed Windows program: zeros that align
+// the certificate table to 8 bytes, then the table, named by the security
+// data directory. The package ends before the zeros.
+TEST(UpdateRelease, ASignedProgramIsReleasedWholeWithItsPackageReadBeforeTheSignaturesPadding) {
+  test::TempDir folder;
+  const std::string key = folder.File("release.key");
+  pack::MakeUpdateKeys(key);
+  const auto package = test::MakePackage({{"vtl.ini", "[App]\r\nID=com.example.signed\r\nName=S\r\nDirName=app\r\n"},
+                                          {"app/index.html", "<p>signed"},
+                                          {"vtl-version.txt", "3.0.0"}},
+                                         kPackagePassword, true);
+  std::string program = Slurp(VANTREL_RUNTIME_EXE) + std::string(package.begin(), package.end());
+  ASSERT_GT(program.size(), 4096u) << "the Windows runtime is built first";
+  program.append(8 - program.size() % 8, '\0');  // 1 to 8 zeros: never none
+  const uint32_t tableOffset = static_cast<uint32_t>(program.size());
+  program.append(512, '\x30');
+  const uint32_t pe = static_cast<uint8_t>(program[0x3C]) | (static_cast<uint8_t>(program[0x3D]) << 8);
+  const size_t securityEntry = pe + 4 + 20 + 112 + 4 * 8;
+  for (int i = 0; i < 4; ++i) {
+    program[securityEntry + i] = static_cast<char>(tableOffset >> (8 * i));
+    program[securityEntry + 4 + i] = static_cast<char>(512u >> (8 * i));
+  }
+  const std::string programPath = folder.File("Signed.exe");
+  std::ofstream(programPath, std::ios::binary) << program;
+
+  pack::ReleaseJob job{key, programPath, "https://example.com/signed", folder.File("out"), ""};
+  const pack::ReleaseResult result = pack::WriteRelease(job);
+  EXPECT_EQ(result.version, "3.0.0");
+  EXPECT_EQ(result.packageSize, 0u) << "a signed program is released whole";
+  EXPECT_NO_THROW(CheckUpdateContents(program, false, "com.example.signed", "3.0.0"));
 }
 
 }  // namespace

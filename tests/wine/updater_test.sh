@@ -98,3 +98,19 @@ test_updater_killed_at_any_moment_leaves_the_old_or_the_new_program_whole() {
   new_update_case updater-kills
   check_kill_moments exe
 }
+
+# The Windows packer makes keys and releases too: a release it wrote
+# installs like the Linux packer's.
+test_updater_installs_a_release_made_by_the_windows_packer() {
+  new_update_case updater-windows-packer
+  local packer="$ROOT/build/windows/tools/pack/vantrel-pack.exe"
+  rm -f "$CASE/release.key" "$CASE/release.key.pub"
+  "$WINE" "$packer" keygen --out "$(winpath "$CASE/release.key")" >"$CASE/keygen.txt" 2>&1 ||
+    { cat "$CASE/keygen.txt" >&2; fail "keygen under Wine failed"; }
+  tr -d '\r' <"$CASE/release.key.pub" >"$CASE/release.key.pub.unix" && mv "$CASE/release.key.pub.unix" "$CASE/release.key.pub"
+  release_version() {
+    "$WINE" "$packer" release --key "$(winpath "$CASE/release.key")" --program "$(winpath "$1")" \
+      --base-url "http://127.0.0.1:$PORT/" --out "$(winpath "$CASE/site")" "${@:2}" 2>&1 | tr -d '\r'
+  }
+  update_flow_case exe
+}

@@ -24,9 +24,7 @@
 #include "tools/pack/pack_job.h"
 #include "tools/pack/project_check.h"
 #include "tools/pack/starter.h"
-#ifndef _WIN32
 #include "tools/pack/update_commands.h"
-#endif
 
 namespace {
 
@@ -182,10 +180,8 @@ int Init(const std::vector<std::string>& args) {
 int Main(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "--edit-resources") return EditResources(args);
   if (!args.empty() && args[0] == "inspect") return Inspect(args);
-#ifndef _WIN32
   if (!args.empty() && args[0] == "keygen") return vantrel::pack::KeygenCommand(args);
   if (!args.empty() && args[0] == "release") return vantrel::pack::ReleaseCommand(args);
-#endif
   if (!args.empty() && args[0] == "check") return Check(args);
   if (!args.empty() && args[0] == "init") return Init(args);
   if (!args.empty() && args[0] == "keys") {

@@ -1,7 +1,9 @@
 #include "tools/pack/update_release.h"
 
 #include <sodium.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "shared/config/mem_ini_file.h"
 #include "shared/config/update_config.h"
 #include "shared/package/elf_image.h"
+#include "shared/package/package_bounds.h"
 #include "shared/package/package_password.h"
 #include "shared/package/zip_archive.h"
 #include "shared/pe/pe_image.h"
@@ -64,10 +67,33 @@ std::string JsonFile(const std::string& url, const std::string& bytes, const std
          Sha256Hex(bytes) + "\", \"signature\": \"" + signature + "\"" + extra + "}";
 }
 
+// The secret key's file is its owner's alone from the moment it exists (on
+// Windows it takes the access rights of its folder, the user's own).
+void WriteSecretText(const std::string& path, const std::string& text) {
+#ifdef _WIN32
+  WriteText(path, text);
+#else
+  const mode_t previous = umask(077);
+  try {
+    WriteText(path, text);
+  } catch (...) {
+    umask(previous);
+    throw;
+  }
+  umask(previous);
+  std::error_code ec;
+  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write, ec);
+#endif
+}
+
 std::string UtcNow() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);
+#else
   gmtime_r(&now, &utc);
+#endif
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
@@ -83,16 +109,7 @@ std::string MakeUpdateKeys(const std::string& path) {
   std::string publicKey(crypto_sign_PUBLICKEYBYTES, '\0'), secretKey(crypto_sign_SECRETKEYBYTES, '\0');
   crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
                       reinterpret_cast<unsigned char*>(secretKey.data()));
-  // The secret key's file is its owner's alone from the moment it exists.
-  const mode_t previous = umask(077);
-  try {
-    WriteText(path, Base64Encode(secretKey) + "\n");
-  } catch (...) {
-    umask(previous);
-    throw;
-  }
-  umask(previous);
-  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write, ec);
+  WriteSecretText(path, Base64Encode(secretKey) + "\n");
   sodium_memzero(secretKey.data(), secretKey.size());
   const std::string publicText = Base64Encode(publicKey);
   WriteText(publicPath, publicText + "\n");
@@ -123,7 +140,9 @@ ReleaseResult WriteRelease(const ReleaseJob& job) {
   if (!peEnd && !elfEnd) throw EVantrelError("\"" + job.programPath + "\" is no packed program");
   const size_t runtimeEnd = static_cast<size_t>(peEnd ? *peEnd : *elfEnd);
   const auto certificate = peEnd ? PeCertificateTable(file.data(), file.size()) : std::nullopt;
-  const size_t packageEnd = certificate ? static_cast<size_t>(certificate->offset) : file.size();
+  // A signed program's package ends before the certificate table and the
+  // zeros that align it.
+  const size_t packageEnd = PackageEndInFile(file.data(), file.size(), static_cast<uint32_t>(runtimeEnd));
   if (packageEnd <= runtimeEnd) throw EVantrelError("\"" + job.programPath + "\" carries no package");
   const std::string package = program.substr(runtimeEnd, packageEnd - runtimeEnd);
 

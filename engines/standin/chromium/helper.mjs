@@ -163,22 +163,42 @@ program.once('connect', () => {
   joinOrServe(sharingAddress(profile), 0);
 });
 
+// A helper whose browser is closing turns joiners away until its browser
+// has ended (the profile is its until then): they try again, for up to 15 s.
 function joinOrServe(address, attempt) {
+  const again = () => {
+    if (attempt < 150) setTimeout(() => joinOrServe(address, attempt + 1), 100);
+    else quit(1);
+  };
   const peer = net.connect(address);
-  peer.once('connect', () => relay(peer));
+  peer.once('connect', () => {
+    peer.removeAllListeners('error');
+    peer.on('error', () => {});  // its close follows
+    relay(peer, again);
+  });
   peer.once('error', () => {
     // Nobody serves this profile yet: this helper will.
     const server = net.createServer();
-    server.once('error', () => {
-      if (attempt < 20) setTimeout(() => joinOrServe(address, attempt + 1), 100);
-      else quit(1);
-    });
+    server.once('error', again);
     server.listen(address, () => serve(server));
   });
 }
 
-// Relays this helper's program to the helper that serves its profile.
-function relay(peer) {
+// Relays this helper's program to the helper that serves its profile;
+// `turnedAway` when that helper closes the connection before its ready line.
+function relay(peer, turnedAway) {
+  const closedFirst = () => turnedAway();
+  peer.once('close', closedFirst);
+  peer.once('data', (chunk) => {
+    peer.removeListener('close', closedFirst);
+    peer.pause();
+    peer.unshift(chunk);
+    relayReady(peer);
+    peer.resume();
+  });
+}
+
+function relayReady(peer) {
   handedOver = true;
   program.pipe(peer);
   // The ready line says which helper is this program's: this one.
@@ -252,6 +272,7 @@ async function serve(server) {
   const started = new Promise((resolve) => { browserReady = resolve; });
   if (server) {
     server.on('connection', (socket) => {
+      if (closing || ending) return socket.destroy();
       const client = new Client(socket);
       started.then(() => client.open(null)).catch(() => socket.destroy());
     });
