@@ -56,7 +56,7 @@ bool WriteAll(int fd, const char* bytes, size_t size) {
 
 // Writes through a temporary file beside `path`, flushed, renamed into place.
 void WriteThrough(const std::string& path, bool program, const std::function<bool(int fd)>& produce) {
-  const std::string temporary = path + ".part";
+  const std::string temporary = path + "." + std::to_string(::getpid()) + ".part";
   posix::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, program ? 0755 : 0600));
   if (!fd) throw EUpdateRefused("\"" + path + "\" cannot be written: " + SystemText(errno));
   if (!produce(fd.Get()) || ::fsync(fd.Get()) != 0) {

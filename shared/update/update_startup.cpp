@@ -41,6 +41,9 @@ void Fail(IUpdateSystem& system, const TUpdateStart& start, TUpdateJournal journ
 // This program is the new one, started by the old one to take its place.
 TUpdateStartAction TakeOver(IUpdateSystem& system, const TUpdateStart& start, TUpdateJournal journal) {
   try {
+    // Only the program that was verified and built takes the place.
+    if (Sha256Hex(system.ReadFile(journal.candidate)) != journal.candidateSha256)
+      throw EUpdateRefused("it is not the program that was verified");
     TakePlace(system, journal.waitPid, journal.candidate, journal.program);
     system.Checkpoint("took-over");
     journal.state = TUpdateState::Trial;

@@ -161,7 +161,7 @@ void TWin32UpdateSystem::WriteWholeFile(const std::string& path, const std::stri
 }
 
 void TWin32UpdateSystem::CopyWholeFile(const std::string& from, const std::string& to) {
-  const ustring temporary = Wide(to) + u".part";
+  const ustring temporary = Wide(to) + u"." + Wide(std::to_string(GetCurrentProcessId())) + u".part";
   if (!CopyFileW(W(Wide(from)), W(temporary), FALSE))
     throw EUpdateRefused("\"" + from + "\" cannot be copied: " + win32::SystemErrorMessage(GetLastError()));
   {

@@ -197,6 +197,19 @@ TEST_F(UpdaterTest, TheSameRuntimeTakesThePackageAloneAndRestartsIntoTheNewVersi
   EXPECT_TRUE(Start(kProgram));
 }
 
+// A new program changed after it was verified (another writer, a disk
+// fault) never takes the place: the old one goes on, and says why.
+TEST_F(UpdaterTest, ANewProgramChangedSinceItWasVerifiedDoesNotTakeThePlace) {
+  Updater().Prepare({});
+  Updater().Restart({});
+  system_.files[CandidatePathOf(kProgram)] = ProgramOf(kRuntime, "6.6.6");
+  ASSERT_TRUE(RunStarted());
+  EXPECT_EQ(system_.files[kProgram], ProgramOf(kRuntime, "1.0.0"));
+  const std::string result = LastUpdateResultJson(Journal());
+  EXPECT_NE(result.find("\"status\":\"failed\""), std::string::npos) << result;
+  EXPECT_NE(result.find("not the program that was verified"), std::string::npos) << result;
+}
+
 TEST_F(UpdaterTest, AnotherRuntimeTakesTheWholeProgramAndRestartLaterAppliesItAtTheNextStart) {
   Release("2.0.0", "RUNTIME-2|");
   const TUpdateCheck check = Updater().Check();
