@@ -25,6 +25,12 @@ void TakePlace(IUpdateSystem& system, uint32_t pid, const std::string& from, con
   }
 }
 
+// Whether the new program beside this one is still the one that was verified and built.
+bool CandidateIsVerified(IUpdateSystem& system, const TUpdateJournal& journal) {
+  return system.FileExists(journal.candidate) &&
+         Sha256Hex(system.ReadFile(journal.candidate)) == journal.candidateSha256;
+}
+
 TUpdateStartAction Launch(IUpdateSystem& system, const std::string& path, const TUpdateStart& start) {
   system.StartProgram(path, start.args);
   return TUpdateStartAction::Exit;
@@ -42,8 +48,7 @@ void Fail(IUpdateSystem& system, const TUpdateStart& start, TUpdateJournal journ
 TUpdateStartAction TakeOver(IUpdateSystem& system, const TUpdateStart& start, TUpdateJournal journal) {
   try {
     // Only the program that was verified and built takes the place.
-    if (Sha256Hex(system.ReadFile(journal.candidate)) != journal.candidateSha256)
-      throw EUpdateRefused("it is not the program that was verified");
+    if (!CandidateIsVerified(system, journal)) throw EUpdateRefused("it is not the program that was verified");
     TakePlace(system, journal.waitPid, journal.candidate, journal.program);
     system.Checkpoint("took-over");
     journal.state = TUpdateState::Trial;
@@ -77,9 +82,7 @@ TUpdateStartAction AsProgram(IUpdateSystem& system, const TUpdateStart& start, T
   switch (journal.state) {
     case TUpdateState::Pending: {
       // restartLater(): the prepared program starts now, if it is whole.
-      const bool whole = isOld && system.FileExists(journal.candidate) &&
-                         Sha256Hex(system.ReadFile(journal.candidate)) == journal.candidateSha256;
-      if (!whole) {
+      if (!isOld || !CandidateIsVerified(system, journal)) {
         Fail(system, start, journal, "The update prepared for this start was damaged or removed");
         return TUpdateStartAction::Continue;
       }
