@@ -29,7 +29,7 @@ void TUpdaterCalls::Run(TBridgeFunction function, TReply reply) {
             const std::string answer = "{\"version\":" + JsonQuoteUtf8(version) + "}";
             if (!now) return reply(true, answer);
             try {
-              TUpdater(*setup_.system, setup_.updater).Restart(setup_.restartArgs);
+              updater_.Restart(setup_.restartArgs);
             } catch (const std::exception& error) {
               return reply(false, JsonQuoteUtf8(error.what()));
             }
@@ -53,20 +53,19 @@ void TUpdaterCalls::OnWorker(std::function<std::string(TUpdater&)> work, std::fu
     bool ok = true;
     std::string result;
     try {
-      TUpdater updater(*setup_.system, setup_.updater);
-      result = work(updater);
+      result = work(updater_);
     } catch (const std::exception& error) {
       ok = false;
       result = error.what();
     }
-    busy_ = false;
     if (stopping_) return;
-    setup_.runOnUiThread([alive, ok, result, then, reply] {
+    setup_.runOnUiThread([this, alive, ok, result, then, reply] {
       if (alive.expired()) return;
       if (ok)
         then(result);
       else
         reply(false, JsonQuoteUtf8(result));
+      busy_ = false;
     });
   });
 }

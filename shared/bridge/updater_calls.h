@@ -30,7 +30,8 @@ struct TUpdaterCallsSetup {
 
 class TUpdaterCalls {
  public:
-  explicit TUpdaterCalls(TUpdaterCallsSetup setup) : setup_(std::move(setup)) {}
+  explicit TUpdaterCalls(TUpdaterCallsSetup setup)
+      : setup_(std::move(setup)), updater_(*setup_.system, setup_.updater) {}
   // Waits for a download under way to stop.
   ~TUpdaterCalls();
   TUpdaterCalls(const TUpdaterCalls&) = delete;
@@ -43,11 +44,14 @@ class TUpdaterCalls {
 
  private:
   // Runs `work` on the worker; its result goes to `then` on the UI thread,
-  // a failure to `reply`.
+  // a failure to `reply`. The next operation may start once that ran.
   void OnWorker(std::function<std::string(TUpdater&)> work, std::function<void(const std::string&)> then, TReply reply);
   void Progress(uint64_t received, uint64_t total);
 
   TUpdaterCallsSetup setup_;
+  // One for the process: what it learns once (the runtime's hash) is kept.
+  // The worker and the UI thread use it in turn, never at once.
+  TUpdater updater_;
   std::thread worker_;
   std::atomic<bool> busy_{false};
   std::atomic<bool> stopping_{false};
