@@ -4,6 +4,8 @@
 #include <winhttp.h>
 #include <winsock2.h>
 
+#include <vector>
+
 #include "platform/win32/atomic_write.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win_text.h"
@@ -161,18 +163,21 @@ void TWin32UpdateSystem::WriteWholeFile(const std::string& path, const std::stri
 }
 
 void TWin32UpdateSystem::CopyWholeFile(const std::string& from, const std::string& to) {
-  const ustring temporary = Wide(to) + u"." + Wide(std::to_string(GetCurrentProcessId())) + u".part";
-  if (!CopyFileW(W(Wide(from)), W(temporary), FALSE))
-    throw EUpdateRefused("\"" + from + "\" cannot be copied: " + win32::SystemErrorMessage(GetLastError()));
-  {
-    win32::UniqueHandle file(CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (file) FlushFileBuffers(file.Get());
-  }
-  if (!MoveFileExW(W(temporary), W(Wide(to)), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
-    DeleteFileW(W(temporary));
-    throw EUpdateRefused("\"" + to + "\" cannot be written: " + win32::SystemErrorMessage(error));
-  }
+  win32::UniqueHandle source(CreateFileW(W(Wide(from)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!source) throw EUpdateRefused("\"" + from + "\" cannot be read: " + win32::SystemErrorMessage(GetLastError()));
+  // The program's own atomic writer, fed block by block from the source.
+  const auto result = win32::WriteFileAtomically(Wide(to), [&](const win32::AtomicBlockWriter& write) {
+    std::vector<char> block(1u << 20);
+    for (;;) {
+      DWORD read = 0;
+      if (!::ReadFile(source.Get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) return false;
+      if (read == 0) return true;
+      if (!write(block.data(), read)) return false;
+    }
+  });
+  if (result.failedStep != win32::AtomicWriteStep::Done)
+    throw EUpdateRefused("\"" + to + "\" cannot be written: " + win32::SystemErrorMessage(result.error));
 }
 
 void TWin32UpdateSystem::MoveFileOver(const std::string& from, const std::string& to) {
