@@ -43,6 +43,9 @@ set(VANTREL_CORE_SOURCES
   shared/bridge/bridge_files.cpp
   shared/bridge/browser_external_module.cpp
   shared/bridge/updater_calls.cpp
+  shared/bridge/accelerator.cpp
+  shared/bridge/menu_items.cpp
+  shared/bridge/desktop_calls.cpp
   shared/bridge/file_scope.cpp
   shared/bridge/file_transfers.cpp
   shared/bridge/key_value_store.cpp

@@ -129,7 +129,9 @@
       minimize: function () { return window.vtl.call(60005, {}); },
       maximize: function () { return window.vtl.call(60006, {}); },
       restore: function () { return window.vtl.call(60007, {}); },
-      setAlwaysOnTop: function (args) { return window.vtl.call(60008, args); }
+      setAlwaysOnTop: function (args) { return window.vtl.call(60008, args); },
+      hide: function () { return window.vtl.call(60009, {}); },
+      show: function () { return window.vtl.call(60010, {}); }
     },
     shell: {
       openExternal: function (args) { return window.vtl.call(70001, args); },
@@ -157,12 +159,50 @@
       restartLater: function () { return window.vtl.call(100003, {}); },
       lastResult: function () { return window.vtl.call(100004, {}); }
     },
+    // Menus travel as their JSON text: {id, label, enabled, checked,
+    // separator, role, accelerator, submenu}.
+    tray: {
+      show: function (args) {
+        var menu = args && args.menu !== undefined ? JSON.stringify(args.menu) : undefined;
+        return window.vtl.call(110001, { tooltip: args ? args.tooltip : undefined, icon: args ? args.icon : undefined, menuJson: menu });
+      },
+      hide: function () { return window.vtl.call(110002, {}); },
+      isSupported: function () { return window.vtl.call(110003, {}); }
+    },
+    menu: {
+      setWindowMenu: function (items) { return window.vtl.call(120001, { itemsJson: JSON.stringify(items || []) }); },
+      popup: function (items) { return window.vtl.call(120002, { itemsJson: JSON.stringify(items || []) }); },
+      isSupported: function () { return window.vtl.call(120003, {}); }
+    },
+    notifications: {
+      show: function (args) { return window.vtl.call(130001, args); },
+      isSupported: function () { return window.vtl.call(130002, {}); }
+    },
+    shortcuts: {
+      register: function (args) { return window.vtl.call(140001, args); },
+      unregister: function (args) { return window.vtl.call(140002, args); },
+      unregisterAll: function () { return window.vtl.call(140003, {}); },
+      isSupported: function () { return window.vtl.call(140004, {}); }
+    },
+    autostart: {
+      enable: function (args) { return window.vtl.call(150001, { argsJson: JSON.stringify((args && args.args) || []) }); },
+      disable: function () { return window.vtl.call(150002, {}); },
+      isEnabled: function () { return window.vtl.call(150003, {}); },
+      isSupported: function () { return window.vtl.call(150004, {}); }
+    },
     events: {
       onCloseQuery: function () { window.vtl.app.close(); },
       // Set by the page: function ({args, cwd}) for each later launch of the app.
       onSecondInstance: null,
       // Set by the page: function ({received, total}) while an update downloads.
-      onUpdateProgress: null
+      onUpdateProgress: null,
+      // Set by the page: a click on the tray icon; function ({id, source})
+      // for a menu choice (source: "tray", "window" or "popup"); a click on
+      // a notification; function ({accelerator}) for a global shortcut.
+      onTrayClick: null,
+      onMenu: null,
+      onNotificationClick: null,
+      onShortcut: null
     }
   };
   // Events the host sends as data ({event: ...}), heard for the page's life.
@@ -175,6 +215,18 @@
     } else if (data.event === "updateProgress") {
       var progress = window.vtl.events.onUpdateProgress;
       if (typeof progress === "function") progress({ received: data.received, total: data.total });
+    } else if (data.event === "trayClick") {
+      var tray = window.vtl.events.onTrayClick;
+      if (typeof tray === "function") tray();
+    } else if (data.event === "menu") {
+      var menu = window.vtl.events.onMenu;
+      if (typeof menu === "function") menu({ id: data.id, source: data.source });
+    } else if (data.event === "notificationClick") {
+      var notification = window.vtl.events.onNotificationClick;
+      if (typeof notification === "function") notification();
+    } else if (data.event === "shortcut") {
+      var shortcut = window.vtl.events.onShortcut;
+      if (typeof shortcut === "function") shortcut({ accelerator: data.accelerator });
     }
   });
 })();

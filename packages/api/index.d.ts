@@ -33,6 +33,7 @@ export interface WindowBounds {
   height: number;
   state: "normal" | "maximized" | "minimized";
   alwaysOnTop: boolean;
+  visible: boolean;
 }
 export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
 /** What a later launch of the app hands to the running page. */
@@ -87,6 +88,10 @@ export interface VtlWindow {
   maximize(): Promise<boolean>;
   restore(): Promise<boolean>;
   setAlwaysOnTop(args: { onTop: boolean }): Promise<boolean>;
+  /** Takes the window off the screen and the taskbar; the page runs on. */
+  hide(): Promise<boolean>;
+  /** Shows the window again and brings it forward. */
+  show(): Promise<boolean>;
 }
 export interface VtlShell {
   openExternal(args: { url: string }): Promise<boolean>;
@@ -136,6 +141,73 @@ export interface VtlUpdater {
   restartLater(): Promise<{ version: string }>;
   lastResult(): Promise<UpdateResult>;
 }
+/** A standard edit action that acts on the page's focused element. */
+export type MenuRole = "undo" | "redo" | "cut" | "copy" | "paste" | "selectAll";
+/**
+ * A menu item. An item with a submenu opens it (a tray's and a context
+ * menu's items one level deep; a menu bar's items are its menus). "&" in a
+ * label marks its access key.
+ */
+export type MenuItem =
+  | { separator: true }
+  | {
+      /** What onMenu reports (1 to 128 characters, unique in the menu); not needed with a role or submenu. */
+      id?: string;
+      /** 1 to 256 characters. */
+      label?: string;
+      enabled?: boolean;
+      checked?: boolean;
+      role?: MenuRole;
+      /** "Ctrl+Alt+K", "Shift+F5", "CmdOrCtrl+S": shown beside the label, pressed while the page has focus. */
+      accelerator?: string;
+      submenu?: MenuItem[];
+      separator?: false;
+    };
+export interface TrayOptions {
+  /** At most 127 characters. */
+  tooltip?: string;
+  /** A .png or .ico file of the app ("icons/tray.png"); the program's icon when left out. */
+  icon?: string;
+  menu?: MenuItem[];
+}
+export interface VtlTray {
+  show(options: TrayOptions): Promise<boolean>;
+  /** false when no icon was shown. */
+  hide(): Promise<boolean>;
+  isSupported(): Promise<boolean>;
+}
+export interface VtlMenu {
+  /** The window's menu bar: menus with submenus; [] takes it away. */
+  setWindowMenu(menus: MenuItem[]): Promise<boolean>;
+  /** A context menu at the pointer; the choice arrives in onMenu. */
+  popup(items: MenuItem[]): Promise<boolean>;
+  isSupported(): Promise<boolean>;
+}
+export interface VtlNotifications {
+  /** title at most 63, body at most 255 characters. */
+  show(options: { title?: string; body?: string }): Promise<boolean>;
+  isSupported(): Promise<boolean>;
+}
+export interface VtlShortcuts {
+  /** Answers while other programs have the focus; refused when another program holds it. */
+  register(args: { accelerator: string }): Promise<boolean>;
+  /** false when it was not registered. */
+  unregister(args: { accelerator: string }): Promise<boolean>;
+  unregisterAll(): Promise<boolean>;
+  isSupported(): Promise<boolean>;
+}
+export interface VtlAutostart {
+  /** Starts the program (with args) when the user logs in. */
+  enable(options?: { args?: string[] }): Promise<boolean>;
+  /** Whether it was enabled before. */
+  disable(): Promise<boolean>;
+  isEnabled(): Promise<boolean>;
+  isSupported(): Promise<boolean>;
+}
+export interface MenuChoice {
+  id: string;
+  source: "tray" | "window" | "popup";
+}
 export interface VtlEvents {
   /** Runs when the user closes the window; the default calls vtl.app.close(). */
   onCloseQuery: () => void;
@@ -143,6 +215,14 @@ export interface VtlEvents {
   onSecondInstance: ((info: SecondInstanceInfo) => void) | null;
   /** Runs while an update downloads; null for none. */
   onUpdateProgress: ((progress: UpdateProgress) => void) | null;
+  /** Runs when the user clicks the tray icon; null for none. */
+  onTrayClick: (() => void) | null;
+  /** Runs when the user chooses a menu item with an id; null for none. */
+  onMenu: ((choice: MenuChoice) => void) | null;
+  /** Runs when the user clicks one of the app's notifications; null for none. */
+  onNotificationClick: (() => void) | null;
+  /** Runs when a registered global shortcut is pressed; null for none. */
+  onShortcut: ((info: { accelerator: string }) => void) | null;
 }
 /** window.vtl as the program puts it into every page. */
 export interface VtlApi {
@@ -158,6 +238,11 @@ export interface VtlApi {
   clipboard: VtlClipboard;
   store: VtlStore;
   updater: VtlUpdater;
+  tray: VtlTray;
+  menu: VtlMenu;
+  notifications: VtlNotifications;
+  shortcuts: VtlShortcuts;
+  autostart: VtlAutostart;
   events: VtlEvents;
 }
 
@@ -176,8 +261,17 @@ export const shell: VtlShell;
 export const clipboard: VtlClipboard;
 export const store: VtlStore;
 export const updater: VtlUpdater;
+export const tray: VtlTray;
+export const menu: VtlMenu;
+export const notifications: VtlNotifications;
+export const shortcuts: VtlShortcuts;
+export const autostart: VtlAutostart;
 export const events: {
   setOnCloseQuery(handler: VtlEvents["onCloseQuery"] | null): void;
   setOnSecondInstance(handler: VtlEvents["onSecondInstance"]): void;
   setOnUpdateProgress(handler: VtlEvents["onUpdateProgress"]): void;
+  setOnTrayClick(handler: VtlEvents["onTrayClick"]): void;
+  setOnMenu(handler: VtlEvents["onMenu"]): void;
+  setOnNotificationClick(handler: VtlEvents["onNotificationClick"]): void;
+  setOnShortcut(handler: VtlEvents["onShortcut"]): void;
 };

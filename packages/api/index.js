@@ -88,6 +88,8 @@ export const appWindow = {
   maximize: forward("window", "maximize"),
   restore: forward("window", "restore"),
   setAlwaysOnTop: forward("window", "setAlwaysOnTop"),
+  hide: forward("window", "hide"),
+  show: forward("window", "show"),
 };
 
 export const shell = {
@@ -115,6 +117,37 @@ export const updater = {
   lastResult: forward("updater", "lastResult"),
 };
 
+export const tray = {
+  show: forward("tray", "show"),
+  hide: forward("tray", "hide"),
+  isSupported: forward("tray", "isSupported"),
+};
+
+export const menu = {
+  setWindowMenu: forward("menu", "setWindowMenu"),
+  popup: forward("menu", "popup"),
+  isSupported: forward("menu", "isSupported"),
+};
+
+export const notifications = {
+  show: forward("notifications", "show"),
+  isSupported: forward("notifications", "isSupported"),
+};
+
+export const shortcuts = {
+  register: forward("shortcuts", "register"),
+  unregister: forward("shortcuts", "unregister"),
+  unregisterAll: forward("shortcuts", "unregisterAll"),
+  isSupported: forward("shortcuts", "isSupported"),
+};
+
+export const autostart = {
+  enable: forward("autostart", "enable"),
+  disable: forward("autostart", "disable"),
+  isEnabled: forward("autostart", "isEnabled"),
+  isSupported: forward("autostart", "isSupported"),
+};
+
 // Events: each setter replaces the page's handler (null removes it).
 export const events = {
   /** Called when the user closes the window; call app.close() to let it close. */
@@ -128,5 +161,21 @@ export const events = {
   /** Called while an update downloads, with {received, total} bytes. */
   setOnUpdateProgress(handler) {
     host("vtl.events.onUpdateProgress").events.onUpdateProgress = handler || null;
+  },
+  /** Called when the user clicks the tray icon. */
+  setOnTrayClick(handler) {
+    host("vtl.events.onTrayClick").events.onTrayClick = handler || null;
+  },
+  /** Called with {id, source} when the user chooses a menu item (source: "tray", "window", "popup"). */
+  setOnMenu(handler) {
+    host("vtl.events.onMenu").events.onMenu = handler || null;
+  },
+  /** Called when the user clicks one of the app's notifications (the window has come forward). */
+  setOnNotificationClick(handler) {
+    host("vtl.events.onNotificationClick").events.onNotificationClick = handler || null;
+  },
+  /** Called with {accelerator} when a registered global shortcut is pressed. */
+  setOnShortcut(handler) {
+    host("vtl.events.onShortcut").events.onShortcut = handler || null;
   },
 };

@@ -66,6 +66,8 @@ class TGtkMainWindow : public IBridgeMainWindow {
   void SetBounds(const TWindowBounds& bounds) override;
   bool AlwaysOnTop() const override { return FOnTop; }
   void SetAlwaysOnTop(bool onTop) override;
+  bool Visible() const override { return gtk_widget_get_visible(FWindow); }
+  void SetVisible(bool visible) override;
 
  private:
   GtkWindow* Window() const { return GTK_WINDOW(FWindow); }
@@ -264,6 +266,12 @@ void TGtkMainWindow::SetBounds(const TWindowBounds& bounds) {
 void TGtkMainWindow::SetAlwaysOnTop(bool onTop) {
   FOnTop = onTop;
   gtk_window_set_keep_above(Window(), onTop);
+}
+
+void TGtkMainWindow::SetVisible(bool visible) {
+  if (!visible) return gtk_widget_hide(FWindow);
+  if (WindowState() == TWindowState::Minimized) gtk_window_deiconify(Window());
+  gtk_window_present(Window());
 }
 
 gboolean TGtkMainWindow::DeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {

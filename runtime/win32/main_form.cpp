@@ -82,6 +82,8 @@ class TMainForm : public IBridgeMainWindow {
   void SetBounds(const TWindowBounds& bounds) override;
   bool AlwaysOnTop() const override;
   void SetAlwaysOnTop(bool onTop) override;
+  bool Visible() const override { return IsWindowVisible(FHandle) != FALSE; }
+  void SetVisible(bool visible) override;
 
   friend LRESULT CALLBACK win32::FormWindowProc<TMainForm>(HWND, UINT, WPARAM, LPARAM);
 
@@ -261,6 +263,15 @@ bool TMainForm::AlwaysOnTop() const { return (GetWindowLongPtrW(FHandle, GWL_EXS
 
 void TMainForm::SetAlwaysOnTop(bool onTop) {
   SetWindowPos(FHandle, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TMainForm::SetVisible(bool visible) {
+  if (!visible) {
+    ShowWindow(FHandle, SW_HIDE);
+    return;
+  }
+  ShowWindow(FHandle, IsIconic(FHandle) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(FHandle);
 }
 
 std::optional<TRememberedWindow> TMainForm::RememberedPlace() {

@@ -91,6 +91,10 @@ class IBridgeMainWindow {
   virtual void SetBounds(const TWindowBounds& bounds) = 0;
   virtual bool AlwaysOnTop() const = 0;
   virtual void SetAlwaysOnTop(bool onTop) = 0;
+  // Hidden, the window is off the screen and the taskbar; the page runs on.
+  virtual bool Visible() const = 0;
+  // Showing brings the window forward as it was (restored if minimized).
+  virtual void SetVisible(bool visible) = 0;
 };
 
 }  // namespace vantrel

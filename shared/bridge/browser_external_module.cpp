@@ -42,6 +42,14 @@ std::string PathsJson(const std::vector<std::optional<ustring>>& paths) {
 }
 }  // namespace
 
+namespace {
+bool IsDesktopGroup(TPermissionGroup group) {
+  using G = TPermissionGroup;
+  return group == G::Tray || group == G::Menu || group == G::Notifications || group == G::Shortcuts ||
+         group == G::Autostart;
+}
+}  // namespace
+
 TBrowserExternalModule::TBrowserExternalModule(IBridgePlatform& platform)
     : FPlatform(platform), FServices(std::make_unique<TNativeServices>(TNativeServicesSetup{})) {}
 
@@ -237,6 +245,8 @@ void TBrowserExternalModule::ExecService(TBridgeFunction function, const ustring
   if (group == TPermissionGroup::Updater) return ExecUpdater(function, uuid);
   std::string answer;
   try {
+    if (FDesktop && FDesktop->Run(function, data, answer)) return PostSuccessResponse(uuid, Utf8ToUtf16(answer));
+    if (!FDesktop && IsDesktopGroup(group)) throw ECallFailed("This program has no desktop services");
     if (!FServices->Run(function, data, answer)) return;  // not a bridge function: ignored
   } catch (const ECallFailed& failure) {
     return PostErrorResponse(uuid, Utf8ToUtf16(JsonQuoteUtf8(failure.what())));

@@ -12,6 +12,7 @@
 #include "shared/bridge/bridge_members.h"
 #include "shared/bridge/bridge_platform.h"
 #include "shared/bridge/bridge_services.h"
+#include "shared/bridge/desktop_calls.h"
 #include "shared/bridge/native_services.h"
 #include "shared/bridge/permissions.h"
 #include "shared/bridge/second_launch.h"
@@ -74,6 +75,9 @@ class TBrowserExternalModule {
     FUpdater = std::move(updater);
     FUpdaterOff = std::move(offReason);
   }
+  // The desktop calls (vtl.tray, vtl.menu, vtl.notifications,
+  // vtl.shortcuts, vtl.autostart); without them those are refused.
+  void SetDesktop(std::unique_ptr<TDesktopCalls> desktop) { FDesktop = std::move(desktop); }
   // Problems found in the Allow and FileScope keys (unknown names, ...).
   const std::vector<ustring>& ConfigProblems() const { return FConfigProblems; }
 
@@ -182,6 +186,7 @@ class TBrowserExternalModule {
   std::vector<ustring> FConfigProblems;
   std::vector<ustring> FProgramArguments;
   std::unique_ptr<TUpdaterCalls> FUpdater;
+  std::unique_ptr<TDesktopCalls> FDesktop;
   std::string FUpdaterOff = "The updater is off: vtl.ini sets no UpdateUrl and UpdatePublicKey";
   TFileDialogSettings FFileOpenDialog;
   TFileDialogSettings FFileSaveDialog;

@@ -129,6 +129,8 @@ bool TNativeServices::Run(TBridgeFunction function, const TBridgeObject& data, s
     case F::WindowMaximize:
     case F::WindowRestore:
     case F::WindowSetAlwaysOnTop:
+    case F::WindowHide:
+    case F::WindowShow:
       answer = Window(function, data);
       return true;
     case F::ShellOpenExternal:
@@ -237,7 +239,8 @@ std::string TNativeServices::Window(TBridgeFunction function, const TBridgeObjec
       const TWindowBounds b = window.Bounds();
       return "{\"left\":" + std::to_string(b.left) + ",\"top\":" + std::to_string(b.top) +
              ",\"width\":" + std::to_string(b.width) + ",\"height\":" + std::to_string(b.height) + ",\"state\":\"" +
-             StateName(window.WindowState()) + "\",\"alwaysOnTop\":" + (window.AlwaysOnTop() ? "true" : "false") + "}";
+             StateName(window.WindowState()) + "\",\"alwaysOnTop\":" + (window.AlwaysOnTop() ? "true" : "false") +
+             ",\"visible\":" + (window.Visible() ? "true" : "false") + "}";
     }
     case F::WindowSetBounds: {
       TWindowBounds b = window.Bounds();
@@ -264,6 +267,12 @@ std::string TNativeServices::Window(TBridgeFunction function, const TBridgeObjec
       return "true";
     case F::WindowSetAlwaysOnTop:
       window.SetAlwaysOnTop(data.ReadOptionalBoolean(u"onTop", true));
+      return "true";
+    case F::WindowHide:
+      window.SetVisible(false);
+      return "true";
+    case F::WindowShow:
+      window.SetVisible(true);
       return "true";
     default:
       return "null";

@@ -11,10 +11,18 @@ struct TGroupInfo {
   const char* name;
 };
 constexpr TGroupInfo kGroups[] = {
-    {TPermissionGroup::FilesRead, "files.read"}, {TPermissionGroup::FilesWrite, "files.write"},
-    {TPermissionGroup::Shell, "shell"},          {TPermissionGroup::Window, "window"},
-    {TPermissionGroup::Clipboard, "clipboard"},  {TPermissionGroup::Store, "store"},
+    {TPermissionGroup::FilesRead, "files.read"},
+    {TPermissionGroup::FilesWrite, "files.write"},
+    {TPermissionGroup::Shell, "shell"},
+    {TPermissionGroup::Window, "window"},
+    {TPermissionGroup::Clipboard, "clipboard"},
+    {TPermissionGroup::Store, "store"},
     {TPermissionGroup::Updater, "updater"},
+    {TPermissionGroup::Tray, "tray"},
+    {TPermissionGroup::Menu, "menu"},
+    {TPermissionGroup::Notifications, "notifications"},
+    {TPermissionGroup::Shortcuts, "shortcuts"},
+    {TPermissionGroup::Autostart, "autostart"},
 };
 
 struct TCallInfo {
@@ -41,6 +49,8 @@ constexpr TCallInfo kGuarded[] = {
     {"vtl.window.maximize", G::Window},
     {"vtl.window.restore", G::Window},
     {"vtl.window.setAlwaysOnTop", G::Window},
+    {"vtl.window.hide", G::Window},
+    {"vtl.window.show", G::Window},
     {"vtl.shell.openExternal", G::Shell},
     {"vtl.shell.openPath", G::Shell},
     {"vtl.shell.showInFolder", G::Shell},
@@ -54,10 +64,32 @@ constexpr TCallInfo kGuarded[] = {
     {"vtl.updater.install", G::Updater},
     {"vtl.updater.restartLater", G::Updater},
     {"vtl.updater.lastResult", G::Updater},
+    {"vtl.tray.show", G::Tray},
+    {"vtl.tray.hide", G::Tray},
+    {"vtl.tray.isSupported", G::Tray},
+    {"vtl.menu.setWindowMenu", G::Menu},
+    {"vtl.menu.popup", G::Menu},
+    {"vtl.menu.isSupported", G::Menu},
+    {"vtl.notifications.show", G::Notifications},
+    {"vtl.notifications.isSupported", G::Notifications},
+    {"vtl.shortcuts.register", G::Shortcuts},
+    {"vtl.shortcuts.unregister", G::Shortcuts},
+    {"vtl.shortcuts.unregisterAll", G::Shortcuts},
+    {"vtl.shortcuts.isSupported", G::Shortcuts},
+    {"vtl.autostart.enable", G::Autostart},
+    {"vtl.autostart.disable", G::Autostart},
+    {"vtl.autostart.isEnabled", G::Autostart},
+    {"vtl.autostart.isSupported", G::Autostart},
 };
 
 unsigned BitOf(TPermissionGroup group) { return 1u << static_cast<unsigned>(group); }
 }  // namespace
+
+std::vector<TPermissionGroup> GrantableGroups() {
+  std::vector<TPermissionGroup> groups;
+  for (const auto& info : kGroups) groups.push_back(info.group);
+  return groups;
+}
 
 TPermissionGroup GroupOfPageName(const std::string& pageName) {
   for (const auto& info : kGuarded)

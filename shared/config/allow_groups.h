@@ -10,8 +10,24 @@
 
 namespace vantrel {
 
-enum class TPermissionGroup { Always, FilesRead, FilesWrite, Shell, Window, Clipboard, Store, Updater };
+enum class TPermissionGroup {
+  Always,
+  FilesRead,
+  FilesWrite,
+  Shell,
+  Window,
+  Clipboard,
+  Store,
+  Updater,
+  Tray,
+  Menu,
+  Notifications,
+  Shortcuts,
+  Autostart
+};
 
+// Every group the Allow key can list, in the order of the documentation.
+std::vector<TPermissionGroup> GrantableGroups();
 // Its name in the Allow key ("files.read", ...); empty for Always.
 const char* GroupName(TPermissionGroup group);
 // The group of a name as written in the Allow key (letter case ignored).

@@ -47,6 +47,8 @@ class InertWindow : public IBridgeMainWindow {
   void SetBounds(const TWindowBounds&) override {}
   bool AlwaysOnTop() const override { return false; }
   void SetAlwaysOnTop(bool) override {}
+  bool Visible() const override { return true; }
+  void SetVisible(bool) override {}
 };
 }  // namespace
 

@@ -19,7 +19,7 @@ test("the resource is UTF-8 with a byte-order mark and CR LF line ends only", ()
 test("the API object has its members in order", () => {
   const { vtl } = loadPage();
   assert.deepEqual(Object.keys(vtl), ["call", "hello", "isRuntime", "dialogs", "files", "folders", "app", "window",
-    "shell", "clipboard", "store", "updater", "events"]);
+    "shell", "clipboard", "store", "updater", "tray", "menu", "notifications", "shortcuts", "autostart", "events"]);
   assert.deepEqual(Object.keys(vtl.dialogs), ["openFile", "saveFile", "selectFolder", "message", "confirm"]);
   assert.deepEqual(Object.keys(vtl.files), ["fileExists", "deleteFile", "writeTextFile", "readTextFile", "readFile",
     "writeFile", "appendTextFile", "copyFile", "moveFile", "stat"].toSpliced(4, 0, "getPaths"));
@@ -27,7 +27,8 @@ test("the API object has its members in order", () => {
     ["dirExists", "deleteDir", "getTempDir", "getUserDocumentsDir", "getUserDesktopDir", "listDir", "createDir",
       "getAppDataDir"]);
   assert.deepEqual(Object.keys(vtl.app), ["close", "inFullscreen", "enterFullscreen", "exitFullscreen", "getArgs"]);
-  assert.deepEqual(Object.keys(vtl.events), ["onCloseQuery", "onSecondInstance", "onUpdateProgress"]);
+  assert.deepEqual(Object.keys(vtl.events), ["onCloseQuery", "onSecondInstance", "onUpdateProgress", "onTrayClick",
+    "onMenu", "onNotificationClick", "onShortcut"]);
 });
 
 // The numbers come from the program's one table of bridge functions.
@@ -38,7 +39,8 @@ const functionTable = readFileSync(new URL("../../shared/bridge/bridge_functions
   .map(([, id, path]) => ({ id: Number(id), path: path.split(".").slice(1) }));
 
 // Calls whose message is made from their arguments (tested on their own).
-const shaped = new Set(["store.set", "files.writeFile", "files.getPaths"]);
+const shaped = new Set(["store.set", "files.writeFile", "files.getPaths", "tray.show", "menu.setWindowMenu",
+  "menu.popup", "autostart.enable"]);
 
 test("every function sends its number from the program's table and its argument object", () => {
   const { vtl, posted } = loadPage();
@@ -242,4 +244,42 @@ test("an update's download progress reaches the page's onUpdateProgress, and onl
   deliver({ event: "updateProgress", received: 4096, total: 8192, extra: "not passed on" });
   deliver({ event: "secondInstance", args: [], cwd: "/" });
   assert.deepEqual(JSON.parse(JSON.stringify(seen)), [{ received: 4096, total: 8192 }]);
+});
+
+// Menus and argument lists travel as JSON text, which the host reads as a whole.
+test("menus and autostart arguments are sent as their JSON text", () => {
+  const { vtl, posted } = loadPage();
+  const items = [{ id: "open", label: "&Open", accelerator: "Ctrl+O" }, { separator: true },
+    { label: "More", submenu: [{ role: "copy" }] }];
+  vtl.tray.show({ tooltip: "Notes", icon: "icons/tray.png", menu: items });
+  assert.deepEqual(posted.at(-1).data, { tooltip: "Notes", icon: "icons/tray.png", menuJson: JSON.stringify(items) });
+  vtl.tray.show({ tooltip: "Only a tooltip" });
+  assert.deepEqual(posted.at(-1).data, { tooltip: "Only a tooltip" });
+  vtl.menu.setWindowMenu([{ label: "File", submenu: items }]);
+  assert.deepEqual(posted.at(-1).data, { itemsJson: JSON.stringify([{ label: "File", submenu: items }]) });
+  vtl.menu.setWindowMenu();
+  assert.deepEqual(posted.at(-1).data, { itemsJson: "[]" });
+  vtl.menu.popup(items);
+  assert.equal(posted.at(-1).id, 120002);
+  vtl.autostart.enable({ args: ["--hidden", "a b"] });
+  assert.deepEqual(posted.at(-1).data, { argsJson: '["--hidden","a b"]' });
+  vtl.autostart.enable();
+  assert.deepEqual(posted.at(-1).data, { argsJson: "[]" });
+});
+
+test("tray clicks, menu choices, notification clicks and shortcuts reach their handlers with their data only", () => {
+  const { vtl, deliver } = loadPage();
+  const seen = [];
+  deliver({ event: "menu", id: "x", source: "tray" });  // no handler yet: nothing happens
+  vtl.events.onTrayClick = (...args) => seen.push(["tray", ...args]);
+  vtl.events.onMenu = (choice) => seen.push(["menu", choice]);
+  vtl.events.onNotificationClick = (...args) => seen.push(["notification", ...args]);
+  vtl.events.onShortcut = (info) => seen.push(["shortcut", info]);
+  deliver({ event: "trayClick", extra: 1 });
+  deliver({ event: "menu", id: "quit", source: "window", extra: 1 });
+  deliver({ event: "notificationClick" });
+  deliver({ event: "shortcut", accelerator: "Ctrl+Alt+K", extra: 1 });
+  deliver({ event: "updateProgress", received: 1, total: 2 });
+  assert.deepEqual(JSON.parse(JSON.stringify(seen)), [["tray"], ["menu", { id: "quit", source: "window" }],
+    ["notification"], ["shortcut", { accelerator: "Ctrl+Alt+K" }]]);
 });

@@ -104,6 +104,9 @@ class FakeMainWindow : public IBridgeMainWindow {
   void SetBounds(const TWindowBounds& value) override { bounds = value; }
   bool AlwaysOnTop() const override { return onTop; }
   void SetAlwaysOnTop(bool value) override { onTop = value; }
+  bool Visible() const override { return visible; }
+  void SetVisible(bool value) override { visible = value; }
+  bool visible = true;
   TWindowState state = TWindowState::Normal;
   ustring title = u"Demo";
   TWindowBounds bounds{100, 50, 800, 600};

@@ -91,9 +91,7 @@ TEST(PermissionGroups, NameOnlyFunctionsOfTheBridge) {
   VANTREL_BRIDGE_FUNCTIONS(VANTREL_PAGE_NAME)
 #undef VANTREL_PAGE_NAME
   size_t guarded = 0;
-  for (const auto group :
-       {TPermissionGroup::FilesRead, TPermissionGroup::FilesWrite, TPermissionGroup::Shell, TPermissionGroup::Window,
-        TPermissionGroup::Clipboard, TPermissionGroup::Store, TPermissionGroup::Updater}) {
+  for (const auto group : GrantableGroups()) {
     EXPECT_EQ(GroupNamed(Utf8ToUtf16(GroupName(group))), group);
     for (const std::string& page : PageNamesOf(group)) {
       EXPECT_EQ(pageNames.count(page), 1u) << page;
@@ -365,7 +363,7 @@ TEST_F(NativeServicesTest, TheWindowIsReadAndSet) {
   EXPECT_EQ(Result(F::WindowGetTitle), "\"Notes — draft\"");
   EXPECT_EQ(Result(F::WindowSetBounds, R"({"width":1024,"height":"700"})"), "true");
   EXPECT_EQ(Result(F::WindowGetBounds),
-            R"({"left":100,"top":50,"width":1024,"height":700,"state":"normal","alwaysOnTop":false})");
+            R"({"left":100,"top":50,"width":1024,"height":700,"state":"normal","alwaysOnTop":false,"visible":true})");
   EXPECT_TRUE(Rejected(Result(F::WindowSetBounds, R"({"width":10.5})"), "whole number"));
   EXPECT_TRUE(Rejected(Result(F::WindowSetBounds, R"({"height":0})"), "above 0"));
   EXPECT_EQ(Result(F::WindowMaximize), "true");

@@ -47,11 +47,8 @@ std::string PageWithModuleScripts(const std::vector<PackageEntry>& files) {
 }
 
 std::vector<std::string> CallsNotAllowed(const std::vector<PackageEntry>& files, const TAllowList& allow) {
-  const TPermissionGroup groups[] = {TPermissionGroup::FilesRead, TPermissionGroup::FilesWrite, TPermissionGroup::Shell,
-                                     TPermissionGroup::Window,    TPermissionGroup::Clipboard,  TPermissionGroup::Store,
-                                     TPermissionGroup::Updater};
   std::vector<TPermissionGroup> unchecked;
-  for (const TPermissionGroup group : groups)
+  for (const TPermissionGroup group : GrantableGroups())
     if (!allow.Allows(group)) unchecked.push_back(group);
   std::vector<std::string> warnings;
   for (const PackageEntry& file : files) {
