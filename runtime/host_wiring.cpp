@@ -5,6 +5,8 @@
 #include "shared/config/config_keys.h"
 #include "shared/hosting/app_origin.h"
 #include "runtime/updater_wiring.h"
+#include "shared/base/memory_stream.h"
+#include "shared/package/zip_archive.h"
 
 namespace vantrel {
 
@@ -23,6 +25,49 @@ void WireUpdater(TBrowserFormCore& form, TBrowserExternalModule& bridge, const T
       ConfirmUpdateStarted(*system, journal);
     });
   }
+}
+// An edit action of a menu acts on the page's focused element.
+const char16_t* EditCommandScript(TMenuRole role) {
+  switch (role) {
+    case TMenuRole::Undo:
+      return u"document.execCommand('undo')";
+    case TMenuRole::Redo:
+      return u"document.execCommand('redo')";
+    case TMenuRole::Cut:
+      return u"document.execCommand('cut')";
+    case TMenuRole::Copy:
+      return u"document.execCommand('copy')";
+    case TMenuRole::Paste:
+      return u"document.execCommand('paste')";
+    case TMenuRole::SelectAll:
+      return u"document.execCommand('selectAll')";
+    case TMenuRole::None:
+      break;
+  }
+  return nullptr;
+}
+
+void WireDesktop(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring) {
+  if (!wiring.desktop || wiring.values.ChildInstance) return;
+  TDesktopCallsSetup setup;
+  setup.system = wiring.desktop;
+  TZipArchive* zip = wiring.values.ExeZip.get();
+  const std::string folder = Utf16ToUtf8(wiring.values.AppDirName);
+  setup.readAppFile = [zip, folder](const std::string& path, size_t limit) -> std::optional<std::string> {
+    if (!zip) return std::nullopt;
+    TMemoryStream stream;
+    try {
+      if (!zip->Extract(folder.empty() ? path : folder + "/" + path, stream, limit)) return std::nullopt;
+    } catch (const EZipError&) {
+      return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size());
+  };
+  setup.postEvent = [&bridge](const std::string& json) { bridge.PostAppEvent(json); };
+  setup.editRole = [&form](TMenuRole role) {
+    if (const char16_t* script = EditCommandScript(role)) form.Engine().ExecuteScript(script);
+  };
+  bridge.SetDesktop(std::make_unique<TDesktopCalls>(std::move(setup)));
 }
 }  // namespace
 
@@ -59,6 +104,7 @@ void WireHostAndBridge(TBrowserFormCore& form, TBrowserExternalModule& bridge, c
   // Files' bytes travel by fetch to the bridge's own address, outside its JSON.
   form.SetServiceHandler([&bridge](const TServiceRequest& request) { return bridge.AnswerTransfer(request); });
   WireUpdater(form, bridge, wiring);
+  WireDesktop(form, bridge, wiring);
   form.SetStartPageURL(MainWindowStartPage(values.ChildInstance ? wiring.args : std::vector<ustring>(), values.AppID,
                                            values.AppIndexHtml, wiring.secureOrigin, values.DevUrl));
 }

@@ -10,6 +10,7 @@
 #include "runtime/main_window_config.h"
 #include "runtime/startup_values.h"
 #include "shared/bridge/browser_external_module.h"
+#include "shared/bridge/desktop_system.h"
 #include "shared/hosting/browser_form_core.h"
 #include "shared/update/update_system.h"
 
@@ -29,6 +30,9 @@ struct THostWiring {
   IUpdateSystem* updateSystem = nullptr;
   std::function<void(std::function<void()>)> runOnUiThread;
   std::function<void()> endProgram;
+  // The desktop's tray, menus, notifications, shortcuts and start at login
+  // (none: those calls are refused).
+  IDesktopSystem* desktop = nullptr;
 };
 
 void WireHostAndBridge(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring);

@@ -16,6 +16,7 @@
 #include "platform/win32/window_proc.h"
 #include "runtime/host_wiring.h"
 #include "runtime/main_window_config.h"
+#include "runtime/win32/desktop_system_win32.h"
 #include "runtime/win32/launch_channel.h"
 #include "runtime/win32/running_instance.h"
 #include "runtime/remembered_window.h"
@@ -72,6 +73,8 @@ class TMainForm : public IBridgeMainWindow {
     if (FBrowserExternalModule) FBrowserExternalModule->DeliverSecondLaunch(launch);
   }
   HWND Handle() const { return FHandle; }
+  // A key of the window's menu bar pressed while the window has the focus.
+  bool TranslateMenuKey(const MSG& key) { return FDesktop && FDesktop->TranslateMenuKey(key); }
 
   void SetBorderStyle(TFormBorderStyle style) override;
   void SetWindowState(TWindowState state) override;
@@ -113,6 +116,8 @@ class TMainForm : public IBridgeMainWindow {
   bool FCloseDeferred = false;  // a close arrived while a bridge command ran
   ustring FFailureText;         // shown in place of the page when the browser failed
   TFormBorderStyle FBorderStyle = TFormBorderStyle::Sizeable;
+  // Before the bridge, which uses it, so that it goes after it.
+  std::unique_ptr<TWin32DesktopSystem> FDesktop;
   std::unique_ptr<TBrowserForm> FBrowserForm;
   std::unique_ptr<TBrowserExternalModule> FBrowserExternalModule;
 };
@@ -143,6 +148,7 @@ void TMainForm::FormCreate() {
 
   FBrowserExternalModule = std::make_unique<TBrowserExternalModule>(FPlatform);
   FBrowserForm = std::make_unique<TBrowserForm>(FHandle);
+  if (!FValues.ChildInstance) FDesktop = std::make_unique<TWin32DesktopSystem>(FHandle, FValues.AppID, FValues.AppName);
   FillClientArea();
   TBrowserForm& form = *FBrowserForm;
   TBrowserExternalModule& bridge = *FBrowserExternalModule;
@@ -150,7 +156,10 @@ void TMainForm::FormCreate() {
       form, bridge,
       {FValues, FConfig, ConfigBool(*FValues.ProjectINI, "SecureOrigin"), win32::CommandLineArguments(), FServices,
        *this, &FUpdateSystem, [this](std::function<void()> work) { FPlatform.RunLater(std::move(work)); },
-       [this] { BrowserExternalModuleAppCloseRequest(); }});
+       [this] { BrowserExternalModuleAppCloseRequest(); }, FDesktop.get()});
+  // Keys the browser sees first reach the menu bar's shortcuts through it.
+  if (TEdgeBrowser* browser = form.Browser())
+    browser->OnIsShortCut = [this](const MSG& key) { return TranslateMenuKey(key); };
   form.SetOnTitleChanged([this](const ustring& title) { EdgeBrowserDocumentTitleChanged(title); });
   // A page's window.close() is a close attempt like any other.
   form.SetOnCloseRequested([this] { PostMessageW(FHandle, WM_CLOSE, 0, 0); });
@@ -332,6 +341,7 @@ void TMainForm::FormClose() {
   RememberPlace();
   FBrowserExternalModule.reset();
   FBrowserForm.reset();
+  FDesktop.reset();  // the icon goes with the window
 }
 
 void TMainForm::EdgeBrowserDocumentTitleChanged(const ustring& title) {
@@ -346,6 +356,7 @@ void TMainForm::BrowserExternalModuleAppCloseRequest() {
 }
 
 LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT result = 0; FDesktop && FDesktop->HandleMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_SIZE:
       FillClientArea();
@@ -444,6 +455,7 @@ void RunMainForm(TStartupValues& values) {
     } forget{shown};
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && form.TranslateMenuKey(message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

@@ -180,6 +180,11 @@ test_real_engine_the_setup_installs_upgrades_and_uninstalls_for_the_user() {
   assert_eq 0 "$RC" "the installed program's exit code"
   assert_eq '"version two"' "$(probe_result 'document.title')" "the installed program's page"
 
+  # The app set itself to start at login (vtl.autostart.enable writes this).
+  "$WINE" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v com.vantrel.test.setup \
+    /d "\"$("$WINE" winepath -w "$programs/Setup Test.exe" 2>/dev/null | tr -d '\r')\"" /f >/dev/null 2>&1 ||
+    fail "cannot write the Run key"
+
   # Uninstalling: the uninstaller copies itself away and ends at once.
   timeout 60 "$WINE" "$programs/Uninstall.exe" /S || fail "the uninstaller failed"
   for _ in $(seq 1 100); do
@@ -191,6 +196,8 @@ test_real_engine_the_setup_installs_upgrades_and_uninstalls_for_the_user() {
   assert_eq "" "$(uninstall_entry com.vantrel.test.setup)" "the uninstall entry after uninstalling"
   assert_eq "" "$(reg_value 'vtltest-setup\shell\open\command')" "the link after uninstalling"
   assert_eq "" "$(reg_value .vtlsetup)" "the file type after uninstalling"
+  assert_eq "" "$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v com.vantrel.test.setup \
+    2>/dev/null | tr -d '\r' | grep -i com.vantrel.test.setup)" "the start at login after uninstalling"
   assert_eq "kept" "$(cat "$appdata/com.vantrel.test.setup/marker.txt" 2>/dev/null)" "the app's data"
 
   # Asked for, the uninstall takes the app's data too.

@@ -238,6 +238,8 @@ std::string NsisScript(const InstallerSpec& spec) {
   s += "  Delete " + shortcut + "\n";
   s += "  Delete " + program + "\n  Delete \"$INSTDIR\\Uninstall.exe\"\n  RMDir \"$INSTDIR\"\n";
   s += "  DeleteRegKey HKCU " + uninstallKey + "\n";
+  // The program it removes no longer starts at login (vtl.autostart).
+  s += "  DeleteRegValue HKCU \"Software\\Microsoft\\Windows\\CurrentVersion\\Run\" " + Nsis(spec.appId) + "\n";
   // The app's data stays unless asked for: /REMOVEDATA, or yes to the
   // question an uninstall with a window asks.
   const std::string dataFolder = NsisAfter("$LOCALAPPDATA\\", spec.appId);
