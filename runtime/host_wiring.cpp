@@ -27,24 +27,15 @@ void WireUpdater(TBrowserFormCore& form, TBrowserExternalModule& bridge, const T
   }
 }
 // An edit action of a menu acts on the page's focused element.
-const char16_t* EditCommandScript(TMenuRole role) {
-  switch (role) {
-    case TMenuRole::Undo:
-      return u"document.execCommand('undo')";
-    case TMenuRole::Redo:
-      return u"document.execCommand('redo')";
-    case TMenuRole::Cut:
-      return u"document.execCommand('cut')";
-    case TMenuRole::Copy:
-      return u"document.execCommand('copy')";
-    case TMenuRole::Paste:
-      return u"document.execCommand('paste')";
-    case TMenuRole::SelectAll:
-      return u"document.execCommand('selectAll')";
-    case TMenuRole::None:
-      break;
-  }
-  return nullptr;
+ustring EditCommandScript(TMenuRole role) {
+  static constexpr struct {
+    TMenuRole role;
+    const char16_t* command;
+  } kCommands[] = {{TMenuRole::Undo, u"undo"}, {TMenuRole::Redo, u"redo"},   {TMenuRole::Cut, u"cut"},
+                   {TMenuRole::Copy, u"copy"}, {TMenuRole::Paste, u"paste"}, {TMenuRole::SelectAll, u"selectAll"}};
+  for (const auto& entry : kCommands)
+    if (entry.role == role) return u"document.execCommand('" + ustring(entry.command) + u"')";
+  return {};
 }
 
 void WireDesktop(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring) {
@@ -65,7 +56,7 @@ void WireDesktop(TBrowserFormCore& form, TBrowserExternalModule& bridge, const T
   };
   setup.postEvent = [&bridge](const std::string& json) { bridge.PostAppEvent(json); };
   setup.editRole = [&form](TMenuRole role) {
-    if (const char16_t* script = EditCommandScript(role)) form.Engine().ExecuteScript(script);
+    if (const ustring script = EditCommandScript(role); !script.empty()) form.Engine().ExecuteScript(script);
   };
   bridge.SetDesktop(std::make_unique<TDesktopCalls>(std::move(setup)));
 }

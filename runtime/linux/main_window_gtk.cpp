@@ -1,5 +1,7 @@
 #include "runtime/linux/main_window_gtk.h"
 
+#include "runtime/linux/desktop_system_gtk.h"
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -87,6 +89,7 @@ class TGtkMainWindow : public IBridgeMainWindow {
   TGtkBridgePlatform FPlatform;
   TGtkBridgeServices FServices;
   TLinuxUpdateSystem FUpdateSystem;
+  TGtkDesktopSystem FDesktop{FValues.AppID, FValues.AppName};
   TMainWindowConfig FConfig;
   GtkWidget* FWindow = nullptr;
   bool FRememberWindow = false;
@@ -146,10 +149,12 @@ void TGtkMainWindow::Create() {
   // The app's pages have no files on this system: they always live at the
   // program's secure origin (the engine's app:// scheme).
   WireHostAndBridge(form, bridge,
-                    {FValues, FConfig, true, FArgs, FServices, *this, &FUpdateSystem, PostToMainLoop, [this] {
+                    {FValues, FConfig, true, FArgs, FServices, *this, &FUpdateSystem, PostToMainLoop,
+                     [this] {
                        if (FBrowserForm) FBrowserForm->AgreeToClose();
                        PostToMainLoop([this] { TryClose(); });
-                     }});
+                     },
+                     &FDesktop});
   form.SetOnTitleChanged([this](const ustring& title) { SetTitle(WindowTitle(title, FValues.DevUrl)); });
   // A page's window.close() is a close attempt like any other, after the event.
   form.SetOnCloseRequested([this] { PostToMainLoop([this] { TryClose(); }); });

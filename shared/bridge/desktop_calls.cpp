@@ -123,26 +123,21 @@ void TDesktopCalls::CheckSupported(TDesktopFeature feature) const {
 }
 
 bool TDesktopCalls::Run(TBridgeFunction function, const TBridgeObject& data, std::string& answer) {
-  const auto supported = [this](TDesktopFeature feature) {
-    return setup_.system && setup_.system->Unsupported(feature).empty() ? "true" : "false";
-  };
+  static constexpr struct {
+    F function;
+    TDesktopFeature feature;
+  } kSupportQuestions[] = {{F::TrayIsSupported, TDesktopFeature::Tray},
+                           {F::MenuIsSupported, TDesktopFeature::Menu},
+                           {F::NotificationIsSupported, TDesktopFeature::Notifications},
+                           {F::ShortcutIsSupported, TDesktopFeature::Shortcuts},
+                           {F::AutostartIsSupported, TDesktopFeature::Autostart}};
+  for (const auto& question : kSupportQuestions) {
+    if (question.function != function) continue;
+    answer = setup_.system && setup_.system->Unsupported(question.feature).empty() ? "true" : "false";
+    return true;
+  }
   try {
     switch (function) {
-      case F::TrayIsSupported:
-        answer = supported(TDesktopFeature::Tray);
-        return true;
-      case F::MenuIsSupported:
-        answer = supported(TDesktopFeature::Menu);
-        return true;
-      case F::NotificationIsSupported:
-        answer = supported(TDesktopFeature::Notifications);
-        return true;
-      case F::ShortcutIsSupported:
-        answer = supported(TDesktopFeature::Shortcuts);
-        return true;
-      case F::AutostartIsSupported:
-        answer = supported(TDesktopFeature::Autostart);
-        return true;
       case F::TrayShow:
         answer = ShowTray(data);
         return true;
