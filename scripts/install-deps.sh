@@ -12,7 +12,8 @@ PACKAGES=(
   zip unzip nodejs python3 dpkg-dev imagemagick
   osslsigncode openssl clang clang-format libclang-rt-14-dev
   chromium fonts-dejavu-core ffmpeg
-  libwebkit2gtk-4.1-dev libgtk-3-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev libx11-dev
+  dbus-daemon python3-gi gir1.2-glib-2.0
   nsis msitools wixl
 )
 

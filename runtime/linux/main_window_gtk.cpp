@@ -89,7 +89,7 @@ class TGtkMainWindow : public IBridgeMainWindow {
   TGtkBridgePlatform FPlatform;
   TGtkBridgeServices FServices;
   TLinuxUpdateSystem FUpdateSystem;
-  TGtkDesktopSystem FDesktop{FValues.AppID, FValues.AppName};
+  std::unique_ptr<TGtkDesktopSystem> FDesktop;  // before the bridge, which uses it
   TMainWindowConfig FConfig;
   GtkWidget* FWindow = nullptr;
   bool FRememberWindow = false;
@@ -107,6 +107,7 @@ TGtkMainWindow::~TGtkMainWindow() {
   if (FRetryTimer) g_source_remove(FRetryTimer);
   FBridge.reset();
   FBrowserForm.reset();
+  FDesktop.reset();
   if (FWindow) gtk_widget_destroy(FWindow);
 }
 
@@ -143,7 +144,13 @@ void TGtkMainWindow::Create() {
   FBridge = std::make_unique<TBrowserExternalModule>(FPlatform);
   FBrowserForm = std::make_unique<TGtkBrowserForm>(std::make_unique<TWebKitGtkEngine>(N(FValues.BrowserDataDirPath)),
                                                    Utf8ToUtf16(ExternalScriptText()));
-  gtk_container_add(GTK_CONTAINER(FWindow), FBrowserForm->Widget());
+  // The page fills the window, below the menu bar a page may give it.
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(FWindow), column);
+  gtk_box_pack_end(GTK_BOX(column), FBrowserForm->Widget(), TRUE, TRUE, 0);
+  if (!FValues.ChildInstance)
+    FDesktop = std::make_unique<TGtkDesktopSystem>(Window(), GTK_BOX(column), FValues.AppID, FValues.AppName,
+                                                   ReadDesktopIcon(*FValues.ExeZip));
   TGtkBrowserForm& form = *FBrowserForm;
   TBrowserExternalModule& bridge = *FBridge;
   // The app's pages have no files on this system: they always live at the
@@ -154,7 +161,7 @@ void TGtkMainWindow::Create() {
                        if (FBrowserForm) FBrowserForm->AgreeToClose();
                        PostToMainLoop([this] { TryClose(); });
                      },
-                     &FDesktop});
+                     FDesktop.get()});
   form.SetOnTitleChanged([this](const ustring& title) { SetTitle(WindowTitle(title, FValues.DevUrl)); });
   // A page's window.close() is a close attempt like any other, after the event.
   form.SetOnCloseRequested([this] { PostToMainLoop([this] { TryClose(); }); });
@@ -313,6 +320,7 @@ void TGtkMainWindow::Close() {
   RememberPlace();
   FBridge.reset();
   FBrowserForm.reset();
+  FDesktop.reset();  // its menus and icon go before the window
   gtk_widget_destroy(FWindow);
   FWindow = nullptr;
   gtk_main_quit();
@@ -320,6 +328,7 @@ void TGtkMainWindow::Close() {
 
 void TGtkMainWindow::BrowserFailed(const ustring& text) {
   if (!FWindow) return;
+  if (FDesktop) FDesktop->SetWindowMenu({});  // the menu bar goes with the page
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(FWindow));
   if (child) gtk_container_remove(GTK_CONTAINER(FWindow), child);
   GtkWidget* label = gtk_label_new(N(text + u"\n\nClose this window and start the program again.").c_str());

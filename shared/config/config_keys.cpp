@@ -58,7 +58,9 @@ const std::vector<TConfigKey> kKeys = {
     {"TrustedOrigins", K::Origins, "", 0, 0,
      "comma-separated origins such as https://example.com or http://localhost:8080",
      "other origins whose pages may use the bridge"},
-    {"Allow", K::Groups, "", 0, 0, "comma-separated: files.read, files.write, shell, window, clipboard, store, updater",
+    {"Allow", K::Groups, "", 0, 0,
+     "comma-separated: files.read, files.write, shell, window, clipboard, store, updater, tray, menu, notifications, "
+     "shortcuts, autostart",
      "groups of calls pages may use beyond the always-allowed ones"},
     {"FileScope", K::Scope, "", 0, 0,
      "folders separated by ;, each absolute or starting with $APPDATA, $DOCUMENTS, $DESKTOP, $TEMP or $APP",

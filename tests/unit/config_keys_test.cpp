@@ -89,7 +89,8 @@ TEST(ConfigKeys, WholeFileProblems) {
   EXPECT_TRUE(groups[0].warning);
   EXPECT_EQ(DescribeProblem("vtl.ini", groups[0]),
             "\"vtl.ini\", line 5: [App] Allow: \"clipbord\" names no group of calls; allowed: comma-separated: "
-            "files.read, files.write, shell, window, clipboard, store, updater");
+            "files.read, files.write, shell, window, clipboard, store, updater, tray, menu, notifications, shortcuts, "
+            "autostart");
   // A key of no meaning (a typo) is said with its line; the program goes on without it.
   const auto typo = Check(kValid + "Widht=900\n");
   ASSERT_EQ(typo.size(), 1u);

@@ -58,7 +58,11 @@ TEST(DebPackage, NameAndControlFollowDebianRules) {
   EXPECT_NE(control.find("Package: com.example.notes\nVersion: 2.1.0.0\nArchitecture: amd64\n"), std::string::npos);
   EXPECT_NE(control.find("Maintainer: Notes Plus\n"), std::string::npos);
   EXPECT_NE(control.find("Installed-Size: 1500\n"), std::string::npos);
-  EXPECT_NE(control.find("Depends: libgtk-3-0, libwebkit2gtk-4.1-0, libzip4, zlib1g\n"), std::string::npos);
+  // Every library the program needs at start (libsodium for the updater's
+  // signatures among them); the tray icon's is loaded only when used.
+  EXPECT_NE(control.find("Depends: libgtk-3-0, libwebkit2gtk-4.1-0, libzip4, zlib1g, libsodium23\n"),
+            std::string::npos);
+  EXPECT_NE(control.find("Recommends: libayatana-appindicator3-1\n"), std::string::npos);
 }
 
 // The pixels of a PNG made by EncodePng (one IDAT, no filters).

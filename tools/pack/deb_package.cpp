@@ -61,7 +61,8 @@ std::string DebControl(const InstallerSpec& spec, uint64_t installedKiB) {
   return "Package: " + DebPackageName(spec.appId) + "\nVersion: " + OneLine(spec.version) +
          "\nArchitecture: amd64\nMaintainer: " + OneLine(maintainer) +
          "\nInstalled-Size: " + std::to_string(installedKiB) +
-         "\nDepends: libgtk-3-0, libwebkit2gtk-4.1-0, libzip4, zlib1g\nSection: misc\nPriority: "
+         "\nDepends: libgtk-3-0, libwebkit2gtk-4.1-0, libzip4, zlib1g, libsodium23\n"
+         "Recommends: libayatana-appindicator3-1\nSection: misc\nPriority: "
          "optional\nDescription: " +
          OneLine(spec.appName) + "\n " + OneLine(spec.appName) + ", a web application packaged with Vantrel.\n";
 }
