@@ -318,8 +318,10 @@ void TGtkDesktopSystem::ShowTray(const TTraySettings& settings) {
     throw EDesktopRefused("The icon cannot be read as an icon or PNG image");
   if (!tray_) {
     tray_ = std::make_unique<TTray>();
+    // Without a picture of its own the app shows the theme's program icon.
     tray_->indicator =
-        app_indicator_new(Utf16ToUtf8(appId_).c_str(), icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        app_indicator_new(Utf16ToUtf8(appId_).c_str(), icon.empty() ? "application-x-executable" : icon.c_str(),
+                          APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   }
   AppIndicator* indicator = tray_->indicator;
   app_indicator_set_icon_theme_path(indicator, iconFolder_.c_str());

@@ -71,7 +71,8 @@ red_png() {
 # The item appears on the bus with the page's tooltip and picture and its
 # menu; the host's clicks on the menu's items and the middle click reach the
 # page; a notification carries the app's name, title and text, and its
-# click reaches the page; the menu's Quit ends the program and the item goes.
+# click reaches the page; a hidden window comes back with a click on the
+# icon; the menu's Quit ends the program and the item goes.
 test_linux_the_tray_item_its_menu_and_notifications_reach_the_page() {
   new_case desktop-tray
   # Whatever happens, what the test started ends with it.
@@ -83,20 +84,30 @@ test_linux_the_tray_item_its_menu_and_notifications_reach_the_page() {
 <!DOCTYPE html><meta charset="utf-8"><title>starting</title><script>
 const got = [];
 const show = () => { document.title = "got " + JSON.stringify(got); };
-vtl.events.onTrayClick = () => { got.push("click"); show(); };
+let hidden = false;
+vtl.events.onTrayClick = async () => {
+  got.push("click");
+  if (hidden) { await vtl.window.show(); hidden = false; got.push("shown"); }
+  show();
+};
 vtl.events.onMenu = (choice) => {
   got.push("menu:" + choice.id + ":" + choice.source); show();
   if (choice.id === "open") vtl.notifications.show({ title: "Build done", body: "3 files written" });
   if (choice.id === "quit") vtl.app.close();
 };
-vtl.events.onNotificationClick = () => { got.push("notification"); show(); };
+// The notification brings the window forward; then the page hides it,
+// as it would on closing, until the icon is clicked.
+vtl.events.onNotificationClick = async () => {
+  got.push("notification"); show();
+  await vtl.window.hide(); hidden = true;
+};
 vtl.tray.show({ tooltip: "Tray test", icon: "red.png", menu: [
   { id: "open", label: "&Open" }, { label: "More", submenu: [{ id: "deep", label: "Deep" }] },
   { separator: true }, { id: "quit", label: "&Quit" }] })
   .then(() => { document.title = "ready"; }, (e) => { document.title = "failed " + e; });
 </script>
 HTML
-  pack_linux "$CASE/app" "[App]\nID=com.vantrel.test.tray\nName=Tray Test\nDirName=app\nIndexHtml=index.html\nAllow=tray, notifications\n"
+  pack_linux "$CASE/app" "[App]\nID=com.vantrel.test.tray\nName=Tray Test\nDirName=app\nIndexHtml=index.html\nAllow=tray, notifications, window\n"
   start_app
   local title item path
   title=$(wait_title ready 60) || fail "the tray was not shown: $(app_title)"
@@ -121,8 +132,17 @@ HTML
   [ -s "$(log_value 'r["icon"] if "notify" in r else None')" ] || fail "the notification has no icon file"
   gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
     --method org.freedesktop.Notifications.TestClick "$(log_value 'r["notify"]')" >/dev/null
-  wait_title 'got ["click","menu:open:tray","notification"]' 30 >/dev/null ||
-    fail "the notification's click did not reach the page: $(app_title)"
+  # The page hides the window when the notification's click reaches it.
+  local i=0
+  while [ -n "$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null)" ] && [ "$i" -lt 300 ]; do
+    timeout 0.1 tail -f /dev/null 2>/dev/null || true
+    i=$((i + 1))
+  done
+  [ -z "$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null)" ] ||
+    fail "the notification's click did not reach the page (the window stayed): $(app_title)"
+  /usr/bin/python3 "$DESKTOP_TOOLS/tray_client.py" "$item" "$path" secondary >/dev/null
+  wait_title 'got ["click","menu:open:tray","notification","click","shown"]' 30 >/dev/null ||
+    fail "the notification's click, or a click on the icon, did not reach the page: $(app_title)"
   /usr/bin/python3 "$DESKTOP_TOOLS/tray_client.py" "$item" "$path" click "_Quit" >/dev/null
   wait_app 60
   assert_eq 0 "$APP_RC" "the program's exit code after Quit"

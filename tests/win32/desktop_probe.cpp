@@ -8,6 +8,7 @@
 //   desktop_probe menu-choose N            (N-th item, separators skipped)
 //   desktop_probe balloon                  (waits for it; prints its title and text)
 //   desktop_probe notification-click TITLE (the message Windows sends the icon's window)
+//   desktop_probe window-visible TITLE
 //   desktop_probe keys TITLE KEY...        (KEY: "Ctrl+N", "F10", "Down", ...)
 //   desktop_probe shortcut-press KEY       (from a window of its own, in front)
 //   desktop_probe shortcut-hold KEY        (until ended; says "held")
@@ -245,6 +246,12 @@ int Run(int argc, char** argv) {
     if (!app) return std::printf("no window\n"), 1;
     PostMessageW(app, WM_APP + 0x31, 0, MAKELPARAM(WM_USER + 5, 1));
     std::printf("sent\n");
+    return 0;
+  }
+  if (command == "window-visible" && argc > 2) {
+    HWND app = AppWindow(argv[2]);
+    if (!app) return std::printf("no window\n"), 1;
+    std::printf("visible=%d\n", IsWindowVisible(app) ? 1 : 0);
     return 0;
   }
   if (command == "keys" && argc > 3) {

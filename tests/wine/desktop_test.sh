@@ -35,14 +35,20 @@ wait_for_program_end() {
 
 # The icon appears with the page's picture; a click and the menu's choices
 # reach the page; a notification is shown with its title and text and its
-# click reaches the page; the menu's Quit ends the program and the icon goes.
+# click reaches the page; closing the window hides it (the page's choice)
+# and a click on the icon shows it again; the menu's Quit ends the program
+# and the icon goes.
 test_real_engine_the_tray_icon_its_menu_and_notifications_reach_the_page() {
   new_case desktop-tray
   red_icon "$CASE/app/red.ico"
   cat >"$CASE/app/index.html" <<'HTML'
 <!DOCTYPE html><meta charset="utf-8"><title>Tray Test</title><script>
 window.got = [];
-vtl.events.onTrayClick = () => got.push("click");
+vtl.events.onTrayClick = () => {
+  got.push("click");
+  if (got.includes("hidden") && !got.includes("shown")) vtl.window.show().then(() => got.push("shown"));
+};
+vtl.events.onCloseQuery = () => vtl.window.hide().then(() => got.push("hidden"));
 vtl.events.onMenu = (choice) => {
   got.push("menu:" + choice.id + ":" + choice.source);
   if (choice.id === "open") vtl.notifications.show({ title: "Build done", body: "3 files written" });
@@ -56,12 +62,14 @@ vtl.tray.show({ tooltip: "Tray test", icon: "red.ico", menu: [
   { id: "quit", label: "&Quit" }] }).then(() => { window.ready = true; }, (e) => { window.failed = String(e); });
 </script>
 HTML
-  pack_app '[App]\nID=com.vantrel.test.tray\nName=Tray Test\nDirName=app\nAllow=tray, notifications\n'
+  pack_app '[App]\nID=com.vantrel.test.tray\nName=Tray Test\nDirName=app\nAllow=tray, notifications, window\n'
   RUN_TIMEOUT=120 start_chromium "$(printf '%s\n' "wait-for window.ready === true || window.failed !== undefined" \
     "probe String(window.failed)" "mark ready" \
     "wait-for got.includes('click')" "mark clicked" \
     "wait-for got.includes('menu:open:tray')" "mark opened" \
     "wait-for got.includes('notification')" "mark notified" \
+    "close-window" "wait-for got.includes('hidden')" "mark hidden" \
+    "wait-for got.includes('shown')" "mark shown" \
     "probe JSON.stringify(got)")"
   wait_for_mark ready
   assert_eq '"undefined"' "$(probe_result 'String(window.failed)')" "tray.show's answer"
@@ -78,10 +86,18 @@ HTML
   assert_eq "text=3 files written" "$(echo "$PROBED" | grep '^text=')" "the notification's text"
   probe notification-click "Tray Test"
   wait_for_mark notified
+  wait_for_mark hidden
+  probe window-visible "Tray Test"
+  assert_eq "visible=0" "$PROBED" "the window after the page hid it on closing"
+  probe tray-click left
+  wait_for_mark shown
+  probe window-visible "Tray Test"
+  assert_eq "visible=1" "$PROBED" "the window after a click on the icon"
   probe tray-click right
   probe menu-choose 3  # Open, More, (separator), Quit
   wait_for_program_end
-  assert_eq '["click","menu:open:tray","notification"]' "$(probe_json 'JSON.stringify(got)')" "what reached the page"
+  assert_eq '["click","menu:open:tray","notification","hidden","click","shown"]' "$(probe_json 'JSON.stringify(got)')" \
+    "what reached the page"
   probe tray-icons
   assert_eq "icons=0" "$PROBED" "icons left after the program ended"
   kill_case_processes
