@@ -26,16 +26,24 @@ void WireUpdater(TBrowserFormCore& form, TBrowserExternalModule& bridge, const T
     });
   }
 }
-// An edit action of a menu acts on the page's focused element.
-ustring EditCommandScript(TMenuRole role) {
-  static constexpr struct {
-    TMenuRole role;
-    const char16_t* command;
-  } kCommands[] = {{TMenuRole::Undo, u"undo"}, {TMenuRole::Redo, u"redo"},   {TMenuRole::Cut, u"cut"},
-                   {TMenuRole::Copy, u"copy"}, {TMenuRole::Paste, u"paste"}, {TMenuRole::SelectAll, u"selectAll"}};
-  for (const auto& entry : kCommands)
-    if (entry.role == role) return u"document.execCommand('" + ustring(entry.command) + u"')";
-  return {};
+// The roles of menu items are the engine's edit actions, in the same order.
+TEditCommand EditCommandOf(TMenuRole role) {
+  switch (role) {
+    case TMenuRole::Undo:
+      return TEditCommand::Undo;
+    case TMenuRole::Redo:
+      return TEditCommand::Redo;
+    case TMenuRole::Cut:
+      return TEditCommand::Cut;
+    case TMenuRole::Copy:
+      return TEditCommand::Copy;
+    case TMenuRole::Paste:
+      return TEditCommand::Paste;
+    case TMenuRole::SelectAll:
+    case TMenuRole::None:
+      break;
+  }
+  return TEditCommand::SelectAll;
 }
 
 void WireDesktop(TBrowserFormCore& form, TBrowserExternalModule& bridge, const THostWiring& wiring) {
@@ -56,7 +64,7 @@ void WireDesktop(TBrowserFormCore& form, TBrowserExternalModule& bridge, const T
   };
   setup.postEvent = [&bridge](const std::string& json) { bridge.PostAppEvent(json); };
   setup.editRole = [&form](TMenuRole role) {
-    if (const ustring script = EditCommandScript(role); !script.empty()) form.Engine().ExecuteScript(script);
+    if (role != TMenuRole::None) form.Engine().RunEditCommand(EditCommandOf(role));
   };
   bridge.SetDesktop(std::make_unique<TDesktopCalls>(std::move(setup)));
 }

@@ -178,6 +178,13 @@ void TWebKitGtkEngine::Navigate(const ustring& url) {
   webkit_web_view_load_uri(view_, Narrow(EngineAddressOf(url)).c_str());
 }
 
+void TWebKitGtkEngine::RunEditCommand(TEditCommand command) {
+  static constexpr const char* kCommands[] = {WEBKIT_EDITING_COMMAND_UNDO,  WEBKIT_EDITING_COMMAND_REDO,
+                                              WEBKIT_EDITING_COMMAND_CUT,   WEBKIT_EDITING_COMMAND_COPY,
+                                              WEBKIT_EDITING_COMMAND_PASTE, WEBKIT_EDITING_COMMAND_SELECT_ALL};
+  if (view_) webkit_web_view_execute_editing_command(view_, kCommands[static_cast<int>(command)]);
+}
+
 void TWebKitGtkEngine::ExecuteScript(const ustring& script) {
   const std::string text = Narrow(script);
   webkit_web_view_evaluate_javascript(view_, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,

@@ -49,6 +49,8 @@ class TWebKitGtkEngine final : public IBrowserEngine {
   void AddDocumentStartScript(const ustring& script, std::function<void()> done) override;
   void Navigate(const ustring& url) override;
   void ExecuteScript(const ustring& script) override;
+  // WebKit's own editing commands: a paste from the menu works as the keys do.
+  void RunEditCommand(TEditCommand command) override;
   void Reload() override { webkit_web_view_reload(view_); }
   void Recreate() override { Reload(); }  // the engine lives in this process: only its page can go
   bool PostMessageJson(const ustring& json) override;

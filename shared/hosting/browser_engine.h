@@ -66,6 +66,9 @@ struct TEngineEvents {
   std::function<void()> closeRequested;
 };
 
+// The edit actions a menu may run on the page.
+enum class TEditCommand { Undo, Redo, Cut, Copy, Paste, SelectAll };
+
 class IBrowserEngine {
  public:
   virtual ~IBrowserEngine() = default;
@@ -89,6 +92,12 @@ class IBrowserEngine {
   // The address of the page shown; empty before there is one.
   virtual ustring Location() = 0;
   virtual void Focus() = 0;
+  // A standard edit action on the page's focused element (a menu's role);
+  // by default the page's own editing command.
+  virtual void RunEditCommand(TEditCommand command) {
+    static constexpr const char16_t* kNames[] = {u"undo", u"redo", u"cut", u"copy", u"paste", u"selectAll"};
+    ExecuteScript(u"document.execCommand('" + ustring(kNames[static_cast<int>(command)]) + u"')");
+  }
   // How a page addresses what the host knows at `hostAddress` (an engine
   // may show the host's addresses under schemes of its own).
   virtual ustring PageAddressOf(const ustring& hostAddress) const { return hostAddress; }

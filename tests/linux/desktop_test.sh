@@ -150,19 +150,26 @@ HTML
 }
 
 # The menu bar's shortcut and a choice made in it with keys, and a context
-# menu's choice, reach the page; a global shortcut pressed while another
+# menu's choice, reach the page; its Edit roles select, copy and paste in
+# the page; a global shortcut pressed while another
 # window has the focus reaches it; one another program holds is refused with
 # the reason; when the program ends its shortcut is free again.
 test_linux_window_menus_context_menus_and_global_shortcuts_reach_the_page() {
   new_case desktop-menus
   mkdir -p "$CASE/app"
   cat >"$CASE/app/index.html" <<'HTML'
-<!DOCTYPE html><meta charset="utf-8"><title>starting</title><body>menus<script>
+<!DOCTYPE html><meta charset="utf-8"><title>starting</title><body>menus
+<input id="a" value="hello"> <input id="b"><script>
 const got = [];
 let popped = false;
+// The edit roles act on the focused field: all of #a selected and copied,
+// then pasted into #b.
+document.addEventListener("copy", () => setTimeout(() => document.getElementById("b").focus()));
+document.getElementById("b").addEventListener("input", (e) => { got.push("pasted:" + e.target.value); show(); });
 const show = () => { document.title = "got " + JSON.stringify(got); };
 vtl.events.onMenu = (choice) => {
   got.push(choice.id + ":" + choice.source); show();
+  if (choice.id === "export") document.getElementById("a").focus();
   if (choice.id === "new" && !popped) {
     popped = true;
     vtl.menu.popup([{ id: "cut-it", label: "Cut it" }, { id: "paste-it", label: "Paste it" }]);
@@ -172,7 +179,7 @@ vtl.events.onShortcut = (info) => { got.push("shortcut:" + info.accelerator); sh
 (async () => {
   await vtl.menu.setWindowMenu([
     { label: "&File", submenu: [{ id: "new", label: "&New", accelerator: "Ctrl+N" }, { id: "export", label: "&Export" }] },
-    { label: "&Edit", submenu: [{ role: "copy" }, { role: "paste" }] }]);
+    { label: "&Edit", submenu: [{ role: "selectAll" }, { role: "copy" }, { role: "paste" }] }]);
   await vtl.shortcuts.register({ accelerator: "Ctrl+Alt+J" }).catch((e) => got.push("refused:" + e));
   await vtl.shortcuts.register({ accelerator: "Ctrl+Alt+K" });
 })().then(() => { document.title = "ready " + JSON.stringify(got); }, (e) => { document.title = "failed " + e; });
@@ -199,6 +206,10 @@ HTML
   xdotool windowfocus --sync "$window"
   xdotool key F10 Down Down Return
   wait_title_contains '"export:window"' || fail "the menu bar's choice did not reach the page: $(app_title)"
+  xdotool key F10 Right Down Return
+  xdotool key F10 Right Down Down Return
+  xdotool key F10 Right Down Down Down Return
+  wait_title_contains '"pasted:hello"' || fail "the Edit menu's roles did not act on the page: $(app_title)"
   # Another window in front: a global shortcut still reaches the page.
   xmessage -geometry +700+500 "another program" &
   local other=$!

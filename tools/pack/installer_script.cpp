@@ -300,6 +300,20 @@ std::vector<MsiKeyAction> MsiKeyActions(const InstallerSpec& spec) {
   return actions;
 }
 
+std::vector<std::string> MsiUninstallQueries() {
+  return {
+      "INSERT INTO Directory (Directory, Directory_Parent, DefaultDir) VALUES ('SystemFolder', 'TARGETDIR', '.')",
+      // 34: a program in a folder of the package's; +64: the uninstall goes
+      // on when there was nothing to remove.
+      "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('VtlRemoveAutostart', 98, 'SystemFolder', "
+      "'\"[SystemFolder]reg.exe\" delete \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\" /v "
+      "\"[VTLAPPID]\" /f')",
+      // After InstallInitialize (1500), before anything is removed.
+      "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('VtlRemoveAutostart', "
+      "'REMOVE=\"ALL\" AND NOT UPGRADINGPRODUCTCODE', 1550)",
+  };
+}
+
 std::string WixSource(const InstallerSpec& spec) {
   const TShellApp app = ShellAppOf(spec);
   const std::string program = "[INSTALLDIR]" + MsiFormatted(spec.programName);
@@ -322,6 +336,8 @@ std::string WixSource(const InstallerSpec& spec) {
        "\"/>\n";
   s += "    <Property Id=\"ARPPRODUCTICON\" Value=\"" + iconId + "\"/>\n";
   s += "    <Property Id=\"ARPNOMODIFY\" Value=\"1\"/>\n    <Property Id=\"ARPNOREPAIR\" Value=\"1\"/>\n";
+  // What the uninstall's removal of the start at login names (MsiUninstallActions).
+  s += "    <Property Id=\"VTLAPPID\" Value=\"" + Xml(spec.appId) + "\"/>\n";
   const std::vector<MsiGuard> guards = MsiGuards(spec);
   for (const MsiGuard& guard : guards) {
     // Until the action finds the key free: a place of the app's own.

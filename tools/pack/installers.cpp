@@ -99,7 +99,7 @@ void MakeSetup(const InstallerSpec& spec, const SigningKeys& signing) {
 void MakeMsi(const InstallerSpec& spec, const SigningKeys& signing) {
   const char* const what = "Making the MSI package";
   const std::string msibuild = RequireTool("msibuild", "msitools", "an MSI package");
-  const auto addKeyActions = [&](const std::string& msi) {
+  const auto addActions = [&](const std::string& msi) {
     std::vector<std::string> args = {msibuild, msi};
     for (const MsiKeyAction& action : MsiKeyActions(spec)) {
       // Names, validated scheme and type names and property comparisons:
@@ -113,13 +113,13 @@ void MakeMsi(const InstallerSpec& spec, const SigningKeys& signing) {
       args.insert(args.end(), {"-q", "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('" +
                                          action.action + "', '" + action.condition + "', 51)"});
     }
-    if (args.size() == 2) return;
+    for (const std::string& query : MsiUninstallQueries()) args.insert(args.end(), {"-q", query});
     const int code = RunTool(args);
     if (code != 0) throw ToolFailed(what, msibuild, code, spec.outputPath);
   };
   Build(spec, signing, WixSource, ".wxs",
         {RequireTool("wixl", "wixl", "an MSI package"), "-a", "x64", "-o", "{output}", "{source}"}, what,
-        addKeyActions);
+        addActions);
 }
 
 }  // namespace vantrel::pack
