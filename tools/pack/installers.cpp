@@ -118,8 +118,7 @@ void MakeMsi(const InstallerSpec& spec, const SigningKeys& signing) {
     if (code != 0) throw ToolFailed(what, msibuild, code, spec.outputPath);
   };
   Build(spec, signing, WixSource, ".wxs",
-        {RequireTool("wixl", "wixl", "an MSI package"), "-a", "x64", "-o", "{output}", "{source}"}, what,
-        addActions);
+        {RequireTool("wixl", "wixl", "an MSI package"), "-a", "x64", "-o", "{output}", "{source}"}, what, addActions);
 }
 
 }  // namespace vantrel::pack
