@@ -27,6 +27,10 @@ class PageEngine {
   virtual void Execute(const ustring& script, std::function<void(HRESULT, const ustring&)> done) = 0;
   virtual void PostJson(const ustring& json) = 0;
   virtual void PostString(const ustring& text) = 0;
+  // A DevTools protocol method with its parameters (JSON); `done` gets its
+  // result object as JSON.
+  virtual void CallDevTools(const std::string& method, const std::string& parametersJson,
+                            std::function<void(HRESULT, const ustring&)> done) = 0;
   // `done` gets the PNG bytes of the page as shown.
   virtual void Capture(std::function<void(HRESULT, const std::string&)> done) = 0;
   virtual void Reload() = 0;

@@ -164,10 +164,21 @@ HRESULT WebView::PostWebMessageAsString(LPCWSTR text) {
   return S_OK;
 }
 
-HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR,
-                                            ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) {
+HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR parametersAsJson,
+                                            ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) {
   STANDIN_GUARD("CallDevToolsProtocolMethod");
-  return E_NOTIMPL;
+  if (!methodName || !parametersAsJson) return E_INVALIDARG;
+  session().Record("{\"call\":\"CallDevToolsProtocolMethod\",\"method\":" + J(methodName) +
+                   ",\"parameters\":" + J(parametersAsJson) + "}");
+  auto keep = ComPtr<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>::Share(handler);
+  auto self = ComPtr<WebView>::Share(this);
+  engine_->CallDevTools(Utf16ToUtf8(FromWide(methodName)), Utf16ToUtf8(FromWide(parametersAsJson)),
+                        [self, keep](HRESULT hr, const ustring& result) {
+                          if (keep)
+                            self->Complete("CallDevToolsProtocolMethod completion",
+                                           [keep, hr, result] { keep->Invoke(hr, ToWide(result)); });
+                        });
+  return S_OK;
 }
 
 HRESULT WebView::get_BrowserProcessId(UINT32* value) {

@@ -215,4 +215,11 @@ void TWebView2Engine::PermissionRequested(TPermissionRequestedEventArgs* args) {
     args->ArgsInterface()->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
 }
 
+void TWebView2Engine::RunEditCommand(TEditCommand command) {
+  static constexpr const char16_t* kCommands[] = {u"undo", u"redo", u"cut", u"copy", u"paste", u"selectAll"};
+  FBrowser->CallDevToolsProtocolMethod(
+      u"Input.dispatchKeyEvent",
+      u"{\"type\":\"keyDown\",\"commands\":[\"" + ustring(kCommands[static_cast<int>(command)]) + u"\"]}");
+}
+
 }  // namespace vantrel

@@ -27,6 +27,9 @@ class TWebView2Engine final : public IBrowserEngine {
   void AddDocumentStartScript(const ustring& script, std::function<void()> done) override;
   void Navigate(const ustring& url) override { FBrowser->Navigate(url); }
   void ExecuteScript(const ustring& script) override { FBrowser->ExecuteScript(script); }
+  // As the keys do it: an editing command with a key event, trusted input
+  // for the page (a script's execCommand may not paste).
+  void RunEditCommand(TEditCommand command) override;
   void Reload() override { FBrowser->Refresh(); }
   void Recreate() override { FBrowser->ReinitializeWebView(); }
   bool PostMessageJson(const ustring& json) override;

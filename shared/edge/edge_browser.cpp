@@ -495,6 +495,15 @@ void TCustomEdgeBrowser::ExecuteScript(const ustring& JavaScript) {
                           }).Get());
 }
 
+void TCustomEdgeBrowser::CallDevToolsProtocolMethod(const ustring& method, const ustring& parametersJson) {
+  if (!FWebView) return;
+  CheckResult(FWebView->CallDevToolsProtocolMethod(
+      ToWide(method), ToWide(parametersJson),
+      MakeHandler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([](HRESULT, LPCWSTR) {
+        return S_OK;
+      }).Get()));
+}
+
 void TCustomEdgeBrowser::CapturePreviewTo(IStream* stream, TPreviewFormat format) {
   if (!FWebView) return;
   const auto imageFormat = format == TPreviewFormat::JPEG ? COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_JPEG

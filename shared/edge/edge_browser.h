@@ -98,6 +98,8 @@ class TCustomEdgeBrowser {
   void Refresh();
   void Stop();
   void ExecuteScript(const ustring& JavaScript);
+  // A DevTools protocol method on the page (its result is not awaited).
+  void CallDevToolsProtocolMethod(const ustring& method, const ustring& parametersJson);
   void CapturePreview(const ustring& AFilename, TPreviewFormat PreviewFormat = TPreviewFormat::PNG);
   // Writes the image into `Stream` from position 0 (the stream is not shortened).
   void CapturePreview(TMemoryStream& Stream, TPreviewFormat PreviewFormat = TPreviewFormat::PNG);

@@ -37,6 +37,11 @@ class RecordingEngine final : public vantrel::standin::PageEngine {
   void PostJson(const ustring& json) override { calls.push_back("post " + vantrel::Utf16ToUtf8(json)); }
   void PostString(const ustring& text) override { calls.push_back("post-string " + vantrel::Utf16ToUtf8(text)); }
   void Capture(std::function<void(HRESULT, const std::string&)> done) override { done(S_OK, "PNG!"); }
+  void CallDevTools(const std::string& method, const std::string& parameters,
+                    std::function<void(HRESULT, const ustring&)> done) override {
+    calls.push_back("devtools " + method + " " + parameters);
+    done(S_OK, u"{}");
+  }
   void Reload() override { calls.push_back("reload"); }
   void Stop() override { calls.push_back("stop"); }
   void Place(HWND, const RECT& r, bool visible) override {

@@ -105,17 +105,24 @@ HTML
 }
 
 # The menu bar's shortcut and a choice made in it with keys, and a context
-# menu's choice, reach the page; a global shortcut pressed while another
+# menu's choice, reach the page; its Edit roles select, copy and paste in
+# the page (as keys do, through the DevTools protocol); a global shortcut pressed while another
 # program is in front reaches it too; one another program holds is refused
 # with the reason; at the end the program's shortcut is free again.
 test_real_engine_window_menus_context_menus_and_global_shortcuts_reach_the_page() {
   new_case desktop-menus
   cat >"$CASE/app/index.html" <<'HTML'
-<!DOCTYPE html><meta charset="utf-8"><title>Menu Test</title><body>menus<script>
+<!DOCTYPE html><meta charset="utf-8"><title>Menu Test</title><body>menus
+<input id="a" value="hello"> <input id="b"><script>
 window.got = [];
 let popped = false;
+// The edit roles act on the focused field: all of #a selected and copied,
+// then pasted into #b.
+document.addEventListener("copy", () => setTimeout(() => document.getElementById("b").focus()));
+document.getElementById("b").addEventListener("input", (e) => got.push("pasted:" + e.target.value));
 vtl.events.onMenu = (choice) => {
   got.push(choice.id + ":" + choice.source);
+  if (choice.id === "export") document.getElementById("a").focus();
   if (choice.id === "new" && !popped) {
     popped = true;
     vtl.menu.popup([{ id: "cut-it", label: "Cut it" }, { id: "paste-it", label: "Paste it" }]);
@@ -125,7 +132,7 @@ vtl.events.onShortcut = (info) => got.push("shortcut:" + info.accelerator);
 (async () => {
   await vtl.menu.setWindowMenu([
     { label: "&File", submenu: [{ id: "new", label: "&New", accelerator: "Ctrl+N" }, { id: "export", label: "&Export" }] },
-    { label: "&Edit", submenu: [{ role: "copy" }, { role: "paste" }] }]);
+    { label: "&Edit", submenu: [{ role: "selectAll" }, { role: "copy" }, { role: "paste" }] }]);
   await vtl.shortcuts.register({ accelerator: "Ctrl+Alt+J" }).catch((e) => got.push("refused:" + e));
   await vtl.shortcuts.register({ accelerator: "Ctrl+Alt+K" });
   window.ready = true;
@@ -142,6 +149,7 @@ HTML
     "mark ready" \
     "wait-for got.includes('paste-it:popup')" "mark popup" \
     "wait-for got.includes('export:window')" "mark bar" \
+    "wait-for got.includes('pasted:hello')" "mark pasted" \
     "wait-for got.includes('shortcut:Ctrl+Alt+K')" "mark shortcut" \
     "probe JSON.stringify(got)" "close-window")"
   wait_for_mark ready
@@ -151,6 +159,10 @@ HTML
   wait_for_mark popup
   probe keys "Menu Test" F10 Down Down Enter
   wait_for_mark bar
+  probe keys "Menu Test" F10 Right Down Enter
+  probe keys "Menu Test" F10 Right Down Down Enter
+  probe keys "Menu Test" F10 Right Down Down Down Enter
+  wait_for_mark pasted
   probe shortcut-press Ctrl+Alt+K
   assert_eq "foreground=probe" "$PROBED" "another program in front"
   wait_for_mark shortcut
@@ -160,7 +172,7 @@ HTML
   local got
   got=$(probe_json 'JSON.stringify(got)')
   assert_contains <(echo "$got") '"refused:The shortcut Ctrl+Alt+J is in use by another program'
-  assert_contains <(echo "$got") '"new:window","paste-it:popup","export:window","shortcut:Ctrl+Alt+K"'
+  assert_contains <(echo "$got") '"new:window","paste-it:popup","export:window","pasted:hello","shortcut:Ctrl+Alt+K"'
   probe shortcut-free Ctrl+Alt+K
   assert_eq "free" "$PROBED" "Ctrl+Alt+K after the program ended"
   kill_case_processes

@@ -210,6 +210,20 @@ test_real_engine_the_setup_installs_upgrades_and_uninstalls_for_the_user() {
   [ ! -e "$appdata/com.vantrel.test.setup" ] || fail "/REMOVEDATA left the app's data"
   [ ! -e "$programs" ] || fail "left after the second uninstall: $(ls "$programs")"
 
+  # Installed and removed by Windows Installer, the MSI takes the start at
+  # login with it too (an upgrade's removal of the older version does not).
+  timeout 120 "$WINE" msiexec /i "$(winpath "$CASE/app-1.1.0.0.msi")" /qn >/dev/null 2>&1 ||
+    fail "Windows Installer could not install the MSI"
+  [ -f "$programs/Setup Test.exe" ] || fail "the MSI installed no program in $programs"
+  "$WINE" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v com.vantrel.test.setup \
+    /d "\"$("$WINE" winepath -w "$programs/Setup Test.exe" 2>/dev/null | tr -d '\r')\"" /f >/dev/null 2>&1 ||
+    fail "cannot write the Run key"
+  timeout 120 "$WINE" msiexec /x "$(winpath "$CASE/app-1.1.0.0.msi")" /qn >/dev/null 2>&1 ||
+    fail "Windows Installer could not remove the MSI"
+  [ ! -e "$programs/Setup Test.exe" ] || fail "the MSI's program is left"
+  assert_eq "" "$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v com.vantrel.test.setup \
+    2>/dev/null | tr -d '\r' | grep -i com.vantrel.test.setup)" "the start at login after the MSI's removal"
+
   # The MSI holds the same program and the same registrations.
   msiinfo export "$CASE/app-1.1.0.0.msi" File | grep -q $'\tSetup Test.exe\t' || fail "the MSI lacks the program"
   msi_rows "$CASE/app-1.1.0.0.msi" >"$CASE/msi-rows.txt"

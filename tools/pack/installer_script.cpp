@@ -302,11 +302,11 @@ std::vector<MsiKeyAction> MsiKeyActions(const InstallerSpec& spec) {
 
 std::vector<std::string> MsiUninstallQueries() {
   return {
-      "INSERT INTO Directory (Directory, Directory_Parent, DefaultDir) VALUES ('SystemFolder', 'TARGETDIR', '.')",
+      "INSERT INTO Directory (Directory, Directory_Parent, DefaultDir) VALUES ('System64Folder', 'TARGETDIR', '.')",
       // 34: a program in a folder of the package's; +64: the uninstall goes
       // on when there was nothing to remove.
-      "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('VtlRemoveAutostart', 98, 'SystemFolder', "
-      "'\"[SystemFolder]reg.exe\" delete \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\" /v "
+      "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('VtlRemoveAutostart', 98, 'System64Folder', "
+      "'\"[System64Folder]reg.exe\" delete \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\" /v "
       "\"[VTLAPPID]\" /f')",
       // After InstallInitialize (1500), before anything is removed.
       "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('VtlRemoveAutostart', "

@@ -49,7 +49,7 @@ std::vector<MsiKeyAction> MsiKeyActions(const InstallerSpec& spec);
 
 // The queries (msibuild -q) that make the MSI's uninstall remove the app's
 // start at login (its value in the user's Run key, which the program writes
-// when a page asks): reg.exe run from the system folder, on a removal that
+// when a page asks): reg.exe run from the 64-bit system folder, on a removal that
 // is no upgrade's. wixl writes no such action either.
 std::vector<std::string> MsiUninstallQueries();
 

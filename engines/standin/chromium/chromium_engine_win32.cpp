@@ -232,6 +232,13 @@ void ChromiumEngine::Handle(const std::string& line) {
     if (auto done = TakePending(executions_, Number(event, "id"))) done(S_OK, Utf8ToUtf16(Text(event, "json")));
     return;
   }
+  if (kind == "devtools") {
+    // A method Chromium refused fails as WebView2 fails it: E_FAIL and the error.
+    const bool failed = event.HasMember("error");
+    if (auto done = TakePending(devToolsCalls_, Number(event, "id")))
+      done(failed ? E_FAIL : S_OK, Utf8ToUtf16(failed ? Text(event, "error") : Text(event, "json")));
+    return;
+  }
   if (kind == "captured") {
     if (auto done = TakePending(captures_, Number(event, "id"))) done(S_OK, Base64Decode(Text(event, "png")));
     return;
@@ -335,12 +342,15 @@ void ChromiumEngine::FailPending() {
   // Nothing will answer them now.
   auto executions = std::move(executions_);
   auto captures = std::move(captures_);
+  auto devToolsCalls = std::move(devToolsCalls_);
   auto steps = std::move(steps_);
   executions_.clear();
   captures_.clear();
+  devToolsCalls_.clear();
   steps_.clear();
   for (auto& [id, done] : executions) done(E_FAIL, u"null");
   for (auto& [id, done] : captures) done(E_FAIL, std::string());
+  for (auto& [id, done] : devToolsCalls) done(E_FAIL, u"null");
   for (auto& [id, next] : steps) next();
   connected_ = false;
 }
@@ -375,6 +385,18 @@ void ChromiumEngine::Capture(std::function<void(HRESULT, const std::string&)> do
   const int id = nextId_++;
   captures_[id] = std::move(done);
   Send("{\"op\":\"capture\",\"id\":" + std::to_string(id) + "}");
+}
+
+void ChromiumEngine::CallDevTools(const std::string& method, const std::string& parametersJson,
+                                  std::function<void(HRESULT, const ustring&)> done) {
+  if (!connected_) {
+    home_->Post([done] { done(E_FAIL, u"null"); });
+    return;
+  }
+  const int id = nextId_++;
+  devToolsCalls_[id] = std::move(done);
+  Send("{\"op\":\"devtools\",\"id\":" + std::to_string(id) + ",\"method\":" + JsonQuoteUtf8(method) +
+       ",\"params\":" + JsonQuoteUtf8(parametersJson) + "}");
 }
 
 // Page.reload: also a page whose renderer crashed is loaded again.

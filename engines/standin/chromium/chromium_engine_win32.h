@@ -36,6 +36,8 @@ class ChromiumEngine final : public PageEngine, public std::enable_shared_from_t
   void PostJson(const ustring& json) override;
   void PostString(const ustring& text) override;
   void Capture(std::function<void(HRESULT, const std::string&)> done) override;
+  void CallDevTools(const std::string& method, const std::string& parametersJson,
+                    std::function<void(HRESULT, const ustring&)> done) override;
   void Reload() override;
   void Stop() override;
   void Place(HWND parent, const RECT& bounds, bool visible) override;
@@ -63,6 +65,7 @@ class ChromiumEngine final : public PageEngine, public std::enable_shared_from_t
   PageView pageView_;
   std::map<int, std::function<void(HRESULT, const ustring&)>> executions_;
   std::map<int, std::function<void(HRESULT, const std::string&)>> captures_;
+  std::map<int, std::function<void(HRESULT, const ustring&)>> devToolsCalls_;
   std::map<int, std::function<void()>> steps_;
   int nextId_ = 1;
   int width_ = 0, height_ = 0;

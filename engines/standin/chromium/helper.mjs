@@ -19,6 +19,7 @@
 //   | reload | bounds {width, height} | capture {id} | screencast {on}
 //   | mouse {type, x, y, button, clickCount, deltaX, deltaY, modifiers}
 //   | key {type, key, code, text, virtualKey, modifiers} | processes {id}
+//   | devtools {id, method, params (JSON text)}
 //   | chooseFiles {selector, files} | close | alive (every 2 s)
 // To the program ("ev"):
 //   ready {version, pids} | request {requestId, url, method, headers,
@@ -27,7 +28,7 @@
 //   json, files (paths of File objects posted beside it)} | frameMessage {source} | title {title} | newWindow {id, url,
 //   userGesture} | windowCloseRequested | executed {id, json, error}
 //   | captured {id, png} | frame {jpeg, width, height} | processFailed {kind}
-//   | processes {id, list: [{type, id}]}
+//   | processes {id, list: [{type, id}]} | devtools {id, json | error}
 import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { appendFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -682,6 +683,15 @@ const operations = {
   async capture(client, { id }) {
     const { data } = await send('Page.captureScreenshot', { format: 'png' }, client.session);
     client.emit({ ev: 'captured', id, png: data });
+  },
+  // CallDevToolsProtocolMethod: the method on the program's page.
+  async devtools(client, { id, method, params }) {
+    try {
+      const result = await send(method, JSON.parse(params), client.session);
+      client.emit({ ev: 'devtools', id, json: JSON.stringify(result) });
+    } catch (error) {
+      client.emit({ ev: 'devtools', id, error: String(error.message) });
+    }
   },
   // The browser's processes with their kinds, for a test that ends one.
   async processes(client, { id }) {

@@ -36,6 +36,12 @@ void ScriptedEngine::Execute(const ustring& script, std::function<void(HRESULT, 
   home_->Post([done, result] { done(S_OK, result); });
 }
 
+// No browser runs here: a method answers with an empty result object.
+void ScriptedEngine::CallDevTools(const std::string&, const std::string&,
+                                  std::function<void(HRESULT, const ustring&)> done) {
+  home_->Post([done] { done(S_OK, u"{}"); });
+}
+
 void ScriptedEngine::Capture(std::function<void(HRESULT, const std::string&)> done) {
   home_->Post([done] { done(S_OK, std::string("\x89PNG\r\n\x1a\nstand-in-preview")); });
 }

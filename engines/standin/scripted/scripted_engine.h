@@ -32,6 +32,8 @@ class ScriptedEngine final : public PageEngine, public std::enable_shared_from_t
   void PostJson(const ustring&) override {}
   void PostString(const ustring&) override {}
   void Capture(std::function<void(HRESULT, const std::string&)> done) override;
+  void CallDevTools(const std::string& method, const std::string& parametersJson,
+                    std::function<void(HRESULT, const ustring&)> done) override;
   void Reload() override;
   void Stop() override {}
   void Place(HWND parent, const RECT& bounds, bool visible) override;
