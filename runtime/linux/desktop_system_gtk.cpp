@@ -361,8 +361,12 @@ void TGtkDesktopSystem::HideTray() {
 void TGtkDesktopSystem::ShowNotification(const ustring& title, const ustring& body) {
   GDBusConnection* bus = SessionBus();
   if (!bus) throw EDesktopRefused("This desktop runs no notification service");
-  const std::string icon = iconPng_.empty() ? std::string() : IconFile(iconPng_);
-  const std::string iconPath = icon.empty() ? std::string() : iconFolder_ + "/" + icon + ".png";
+  // The app's picture, written once for all its notifications.
+  if (notificationIcon_.empty() && !iconPng_.empty()) {
+    const std::string icon = IconFile(iconPng_);
+    if (!icon.empty()) notificationIcon_ = iconFolder_ + "/" + icon + ".png";
+  }
+  const std::string& iconPath = notificationIcon_;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");

@@ -72,6 +72,7 @@ class TGtkDesktopSystem : public IDesktopSystem {
   std::string iconPng_;
   std::string iconFolder_;
   int iconFiles_ = 0;
+  std::string notificationIcon_;  // its path, once written
   TDesktopEvents events_;
   std::vector<std::unique_ptr<TCommand>> commands_[3];  // by source
   GtkWidget* menuBar_ = nullptr;

@@ -72,7 +72,8 @@ red_png() {
 # menu; the host's clicks on the menu's items and the middle click reach the
 # page; a notification carries the app's name, title and text, and its
 # click reaches the page; a hidden window comes back with a click on the
-# icon; the menu's Quit ends the program and the item goes.
+# icon; the menu's Quit ends the program and the item goes, as it goes when
+# the program is killed.
 test_linux_the_tray_item_its_menu_and_notifications_reach_the_page() {
   new_case desktop-tray
   # Whatever happens, what the test started ends with it.
@@ -147,6 +148,15 @@ HTML
   wait_app 60
   assert_eq 0 "$APP_RC" "the program's exit code after Quit"
   wait_for_line '"itemGone"' 30 || fail "the item stayed after the program ended"
+
+  # Killed, the program leaves no item behind either: its bus name goes with it.
+  : >"$CASE/desktop.jsonl"
+  start_app
+  wait_title ready 60 >/dev/null || fail "the tray was not shown again: $(app_title)"
+  wait_for_line '"item"' 30 || fail "no item reached the tray's host"
+  kill -KILL "$APP_PID"
+  wait_app 30
+  wait_for_line '"itemGone"' 30 || fail "the item of a killed program stayed"
 }
 
 # The menu bar's shortcut and a choice made in it with keys, and a context
