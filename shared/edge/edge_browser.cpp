@@ -76,8 +76,8 @@ void TCustomEdgeBrowser::InitializeWebView() {
   FSizeRatio = 1.0;
   FWebViewFocusEventActive = false;
   auto handler = MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      [this](HRESULT result, ICoreWebView2Environment* environment) {
-        return CreateEnvironmentCompleted(result, environment);
+      [this, alive = std::weak_ptr<bool>(FAlive)](HRESULT result, ICoreWebView2Environment* environment) {
+        return alive.expired() ? S_OK : CreateEnvironmentCompleted(result, environment);
       });
   const HRESULT hr = LoaderCreateEnvironment(handler.Get());
   if (!CheckResult(hr)) PostToUiThread([this, hr] { ReportCreationFailure(hr); });
@@ -104,8 +104,8 @@ HRESULT TCustomEdgeBrowser::CreateEnvironmentCompleted(HRESULT result, ICoreWebV
 void TCustomEdgeBrowser::CreateController() {
   if (!FWebViewEnvironment) return;
   auto handler = MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      [this](HRESULT result, ICoreWebView2Controller* controller) {
-        return CreateCoreWebView2ControllerCompleted(result, controller);
+      [this, alive = std::weak_ptr<bool>(FAlive)](HRESULT result, ICoreWebView2Controller* controller) {
+        return alive.expired() ? S_OK : CreateCoreWebView2ControllerCompleted(result, controller);
       });
   CheckResult(FWebViewEnvironment->CreateCoreWebView2Controller(NativeHandle(), handler.Get()));
 }
@@ -488,11 +488,13 @@ void TCustomEdgeBrowser::Stop() {
 
 void TCustomEdgeBrowser::ExecuteScript(const ustring& JavaScript) {
   if (!FWebView) return;
-  FWebView->ExecuteScript(ToWide(JavaScript),
-                          MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([this](HRESULT result, LPCWSTR json) {
-                            if (FOnExecuteScript) FOnExecuteScript(this, result, FromWide(json));
-                            return S_OK;
-                          }).Get());
+  FWebView->ExecuteScript(
+      ToWide(JavaScript),
+      MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([this, alive = std::weak_ptr<bool>(FAlive)](
+                                                                  HRESULT result, LPCWSTR json) {
+        if (!alive.expired() && FOnExecuteScript) FOnExecuteScript(this, result, FromWide(json));
+        return S_OK;
+      }).Get());
 }
 
 void TCustomEdgeBrowser::CallDevToolsProtocolMethod(const ustring& method, const ustring& parametersJson) {
@@ -508,11 +510,13 @@ void TCustomEdgeBrowser::CapturePreviewTo(IStream* stream, TPreviewFormat format
   if (!FWebView) return;
   const auto imageFormat = format == TPreviewFormat::JPEG ? COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_JPEG
                                                           : COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG;
-  CheckResult(FWebView->CapturePreview(imageFormat, stream,
-                                       MakeHandler<ICoreWebView2CapturePreviewCompletedHandler>([this](HRESULT result) {
-                                         if (FOnCapturePreviewCompleted) FOnCapturePreviewCompleted(this, result);
-                                         return S_OK;
-                                       }).Get()));
+  CheckResult(FWebView->CapturePreview(
+      imageFormat, stream,
+      MakeHandler<ICoreWebView2CapturePreviewCompletedHandler>([this,
+                                                                alive = std::weak_ptr<bool>(FAlive)](HRESULT result) {
+        if (!alive.expired() && FOnCapturePreviewCompleted) FOnCapturePreviewCompleted(this, result);
+        return S_OK;
+      }).Get()));
 }
 
 void TCustomEdgeBrowser::CapturePreview(const ustring& AFilename, TPreviewFormat PreviewFormat) {

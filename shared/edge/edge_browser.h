@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -258,6 +259,9 @@ class TCustomEdgeBrowser {
   bool FWebViewFocusEventActive = false;
   ustring FLastURL;
   std::mutex FCritSec;
+  // The browser completes what was asked of it also after the control is
+  // gone (a page that agreed to close): completions check this first.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
   TEventSubscriptions FSubscriptions;
   std::map<ustring, EventRegistrationToken> FDevToolsProtocolEventReceivedTokenMap;

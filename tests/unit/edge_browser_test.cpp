@@ -323,6 +323,23 @@ TEST_F(EdgeBrowserTest, ScriptsAndCapturesReportTheirCompletions) {
   EXPECT_EQ(browser->LastErrorCode(), kAccessDenied);
 }
 
+// A page that agrees to close ends the control before the browser has
+// completed the script that asked it: completions that come later reach
+// nothing (they read a freed control before, and the program crashed).
+TEST_F(EdgeBrowserTest, CompletionsAfterTheControlIsGoneReachNothing) {
+  int reported = 0;
+  TMemoryStream image;  // the capture's target outlives what it waits for
+  {
+    auto browser = Created();
+    browser->SetOnExecuteScript([&](TCustomEdgeBrowser*, HRESULT, const ustring&) { ++reported; });
+    browser->SetOnCapturePreviewCompleted([&](TCustomEdgeBrowser*, HRESULT) { ++reported; });
+    browser->ExecuteScript(u"vtl.events.onCloseQuery();");
+    browser->CapturePreview(image, TCustomEdgeBrowser::TPreviewFormat::PNG);
+  }
+  session->Pump();
+  EXPECT_EQ(reported, 0);
+}
+
 TEST_F(EdgeBrowserTest, DevToolsDoubleSubscriptionKeepsOneRegistration) {
   auto browser = Created();
   std::vector<std::pair<ustring, ustring>> events;
