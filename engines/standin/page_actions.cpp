@@ -82,7 +82,12 @@ bool PageActions::AcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualK
   if (!c) return false;
   auto args = ComPtr<AcceleratorKeyArgs>::Attach(new AcceleratorKeyArgs(c->homePtr(), kind, virtualKey, lParam));
   c->AcceleratorKeyPressed.Raise(c->home(), static_cast<ICoreWebView2Controller*>(c), args.Get());
-  return args->Handled();
+  const bool handled = args->Handled();
+  // Key downs only: what a test asks is whether the host took a key.
+  if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
+    session_.Record("{\"event\":\"AcceleratorKeyPressed\",\"virtualKey\":" + std::to_string(virtualKey) +
+                    ",\"handled\":" + (handled ? "true" : "false") + "}");
+  return handled;
 }
 
 void PageActions::DevToolsEvent(const ustring& name, const ustring& parameterJson) {

@@ -73,8 +73,15 @@ class TMainForm : public IBridgeMainWindow {
     if (FBrowserExternalModule) FBrowserExternalModule->DeliverSecondLaunch(launch);
   }
   HWND Handle() const { return FHandle; }
+  // A key the browser offers (or the window's own): the menu bar's shortcut, if any.
+  bool TranslateBrowserKey(const MSG& key) { return FDesktop && FDesktop->TranslateMenuKey(key); }
   // A key of the window's menu bar pressed while the window has the focus.
-  bool TranslateMenuKey(const MSG& key) { return FDesktop && FDesktop->TranslateMenuKey(key); }
+  // Keys typed into the page come through the browser instead
+  // (AcceleratorKeyPressed), as WebView2's windows are another process's.
+  bool TranslateMenuKey(const MSG& key) {
+    if (FBrowserForm && (key.hwnd == FBrowserForm->Handle() || IsChild(FBrowserForm->Handle(), key.hwnd))) return false;
+    return TranslateBrowserKey(key);
+  }
 
   void SetBorderStyle(TFormBorderStyle style) override;
   void SetWindowState(TWindowState state) override;
@@ -159,7 +166,7 @@ void TMainForm::FormCreate() {
        [this] { BrowserExternalModuleAppCloseRequest(); }, FDesktop.get()});
   // Keys the browser sees first reach the menu bar's shortcuts through it.
   if (TEdgeBrowser* browser = form.Browser())
-    browser->OnIsShortCut = [this](const MSG& key) { return TranslateMenuKey(key); };
+    browser->OnIsShortCut = [this](const MSG& key) { return TranslateBrowserKey(key); };
   form.SetOnTitleChanged([this](const ustring& title) { EdgeBrowserDocumentTitleChanged(title); });
   // A page's window.close() is a close attempt like any other.
   form.SetOnCloseRequested([this] { PostMessageW(FHandle, WM_CLOSE, 0, 0); });

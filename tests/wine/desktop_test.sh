@@ -145,8 +145,9 @@ HTML
   local holder=$!
   for _ in $(seq 1 100); do grep -q held "$CASE/holder.txt" && break; sleep 0.2; done
   grep -q held "$CASE/holder.txt" || fail "the other program could not hold Ctrl+Alt+J"
+  # A person clicks into the page before typing: the keys then go to it.
   RUN_TIMEOUT=120 start_chromium "$(printf '%s\n' "wait-for window.ready === true" "probe String(window.failed)" \
-    "mark ready" \
+    "click body" "mark ready" \
     "wait-for got.includes('paste-it:popup')" "mark popup" \
     "wait-for got.includes('export:window')" "mark bar" \
     "wait-for got.includes('pasted:hello')" "mark pasted" \
@@ -157,6 +158,10 @@ HTML
   probe keys "Menu Test" Ctrl+N
   probe menu-choose 2
   wait_for_mark popup
+  # Typed into the page, the key reached the menu through the browser's
+  # AcceleratorKeyPressed (as WebView2 offers it), which the program took.
+  grep -q '"event":"AcceleratorKeyPressed","virtualKey":78,"handled":true' "$CASE/webview2.jsonl" ||
+    fail "Ctrl+N did not reach the menu through AcceleratorKeyPressed"
   probe keys "Menu Test" F10 Down Down Enter
   wait_for_mark bar
   probe keys "Menu Test" F10 Right Down Enter

@@ -12,6 +12,7 @@
 #include "engines/standin/chromium/net_errors.h"
 #include "engines/standin/wine_paths_win32.h"
 #include "engines/standin/json_text.h"
+#include "engines/standin/page_actions.h"
 #include "shared/base/json_quote.h"
 
 namespace vantrel::standin::chromium {
@@ -171,7 +172,19 @@ void ChromiumEngine::Bind(WebView* view) {
 }
 
 ChromiumEngine::ChromiumEngine(std::unique_ptr<HelperLink> link, std::shared_ptr<HomeThread> home)
-    : link_(std::move(link)), home_(std::move(home)), pageView_([this](const std::string& op) { Send(op); }) {}
+    : link_(std::move(link)),
+      home_(std::move(home)),
+      pageView_(
+          [this](const std::string& op) { Send(op); },
+          [this](UINT message, WPARAM key, LPARAM keyData) { return RaiseAcceleratorKey(message, key, keyData); }) {}
+
+bool ChromiumEngine::RaiseAcceleratorKey(UINT message, WPARAM key, LPARAM keyData) {
+  const COREWEBVIEW2_KEY_EVENT_KIND kind = message == WM_KEYDOWN      ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN
+                                           : message == WM_KEYUP      ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP
+                                           : message == WM_SYSKEYDOWN ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN
+                                                                      : COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
+  return PageActions(home_->session()).AcceleratorKey(kind, static_cast<UINT>(key), static_cast<INT>(keyData));
+}
 
 ChromiumEngine::~ChromiumEngine() {
   link_.reset();

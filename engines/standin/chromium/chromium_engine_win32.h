@@ -58,6 +58,8 @@ class ChromiumEngine final : public PageEngine, public std::enable_shared_from_t
   // Completes what waits for the helper when its connection is gone.
   void FailPending();
   void Click(const std::string& selector, std::function<void()> next);
+  // A key offered to the host as WebView2 offers it; true when handled.
+  bool RaiseAcceleratorKey(UINT message, WPARAM key, LPARAM keyData);
 
   std::unique_ptr<HelperLink> link_;
   std::shared_ptr<HomeThread> home_;

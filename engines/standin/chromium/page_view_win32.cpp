@@ -12,6 +12,17 @@
 namespace vantrel::standin::chromium {
 
 namespace {
+// WebView2's accelerator keys: any key while Ctrl or Alt is held, and keys
+// that type no character (function keys, arrows, Escape, ...); never Shift.
+bool IsAccelerator(UINT message, WPARAM key) {
+  if (key == VK_SHIFT || key == VK_LSHIFT || key == VK_RSHIFT) return false;
+  if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) return true;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return true;
+  return MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_CHAR) == 0;
+}
+}  // namespace
+
+namespace {
 
 constexpr wchar_t kClassName[] = L"VantrelChromiumPage";
 
@@ -191,6 +202,7 @@ LRESULT PageView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYUP: {
+      if (IsAccelerator(message, wParam) && accelerators_ && accelerators_(message, wParam, lParam)) return 0;
       const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
       std::string named;
       for (const NamedKey& key : kNamedKeys) {

@@ -26,7 +26,12 @@ class PageView {
  public:
   // Receives each input event as a helper operation (one JSON object).
   using InputSink = std::function<void(const std::string&)>;
-  explicit PageView(InputSink sink) : sink_(std::move(sink)) {}
+  // Offered an accelerator key first (as WebView2 raises
+  // AcceleratorKeyPressed): true when the host handled it, which the page
+  // then never sees.
+  using AcceleratorFilter = std::function<bool(UINT message, WPARAM key, LPARAM keyData)>;
+  PageView(InputSink sink, AcceleratorFilter accelerators)
+      : sink_(std::move(sink)), accelerators_(std::move(accelerators)) {}
   ~PageView();
   PageView(const PageView&) = delete;
   PageView& operator=(const PageView&) = delete;
@@ -47,6 +52,7 @@ class PageView {
   void Mouse(const char* type, LPARAM position, const char* button, int clicks, WPARAM keys);
 
   InputSink sink_;
+  AcceleratorFilter accelerators_;
   HWND window_ = nullptr;
   Picture picture_;
   bool leftDown_ = false;
