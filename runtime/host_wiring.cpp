@@ -52,14 +52,11 @@ void WireDesktop(TBrowserFormCore& form, TBrowserExternalModule& bridge, const T
   setup.system = wiring.desktop;
   TZipArchive* zip = wiring.values.ExeZip.get();
   const std::string folder = Utf16ToUtf8(wiring.values.AppDirName);
+  // An entry larger than the limit, or damaged, raises EZipError.
   setup.readAppFile = [zip, folder](const std::string& path, size_t limit) -> std::optional<std::string> {
     if (!zip) return std::nullopt;
     TMemoryStream stream;
-    try {
-      if (!zip->Extract(folder.empty() ? path : folder + "/" + path, stream, limit)) return std::nullopt;
-    } catch (const EZipError&) {
-      return std::nullopt;
-    }
+    if (!zip->Extract(folder.empty() ? path : folder + "/" + path, stream, limit)) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size());
   };
   setup.postEvent = [&bridge](const std::string& json) { bridge.PostAppEvent(json); };

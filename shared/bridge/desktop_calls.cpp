@@ -212,7 +212,13 @@ std::string TDesktopCalls::ShowTray(const TBridgeObject& data) {
   const std::string icon = Utf16ToUtf8(data.ReadOptionalText(u"icon"));
   if (!icon.empty()) {
     if (!IsAppFilePath(icon)) throw ECallFailed("icon must name a file of the app (\"icons/tray.png\"): " + icon);
-    const auto bytes = setup_.readAppFile ? setup_.readAppFile(icon, kMaxIconSize + 1) : std::nullopt;
+    std::optional<std::string> bytes;
+    try {
+      if (setup_.readAppFile) bytes = setup_.readAppFile(icon, kMaxIconSize);
+    } catch (const EVantrelError& unreadable) {
+      throw ECallFailed("The icon \"" + icon +
+                        "\" cannot be read (larger than 1 MB, or damaged): " + unreadable.what());
+    }
     if (!bytes) throw ECallFailed("The app has no file \"" + icon + "\"");
     if (bytes->size() > kMaxIconSize) throw ECallFailed("The icon \"" + icon + "\" is larger than 1 MB");
     if (!IsIconFile(*bytes)) throw ECallFailed("The icon \"" + icon + "\" is neither a .png nor an .ico file");

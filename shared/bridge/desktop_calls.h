@@ -16,8 +16,9 @@ namespace vantrel {
 
 struct TDesktopCallsSetup {
   IDesktopSystem* system = nullptr;
-  // An app file's bytes by its path in the app's folder (at most `limit`
-  // bytes); nothing when the package has no such file.
+  // An app file's bytes by its path in the app's folder; nothing when the
+  // package has no such file; throws EVantrelError when it cannot be read
+  // or holds more than `limit` bytes.
   std::function<std::optional<std::string>(const std::string& path, size_t limit)> readAppFile;
   // Hands JSON to the page as an event.
   std::function<void(const std::string& json)> postEvent;

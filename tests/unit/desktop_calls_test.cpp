@@ -218,7 +218,9 @@ class DesktopCallsTest : public test::BridgeFixture {
     setup.readAppFile = [this](const std::string& path, size_t limit) -> std::optional<std::string> {
       const auto found = appFiles.find(path);
       if (found == appFiles.end()) return std::nullopt;
-      return found->second.substr(0, limit);
+      // As the package's reader: a larger entry is not read at all.
+      if (found->second.size() > limit) throw EVantrelError("the entry is larger than its limit");
+      return found->second;
     };
     setup.postEvent = [this](const std::string& json) { events.push_back(json); };
     setup.editRole = [this](TMenuRole role) { roles.push_back(role); };
